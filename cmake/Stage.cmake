@@ -1,0 +1,21 @@
+# Copies the hand-written data into the run directory. Files that the game itself writes
+# (configuration, records, career results, navigation meshes, checkpoint lists) are copied only
+# when the run directory has none yet, so a player's settings and records survive a rebuild.
+if(NOT SRC OR NOT DST)
+  message(FATAL_ERROR "Stage.cmake needs SRC and DST")
+endif()
+file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*)
+foreach(rel ${files})
+  set(target ${DST}/${rel})
+  string(TOLOWER "${rel}" lower)
+  set(game_written FALSE)
+  if(lower MATCHES "^config/" OR lower MATCHES "\\.(stat|car|mesh)$" OR lower MATCHES "checkpoints\\.txt$")
+    set(game_written TRUE)
+  endif()
+  if(game_written AND EXISTS ${target})
+    continue()
+  endif()
+  get_filename_component(dir ${target} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY_FILE ${SRC}/${rel} ${target} ONLY_IF_DIFFERENT)
+endforeach()

@@ -1,0 +1,21 @@
+#pragma once
+
+// Base of every manager and per-game object. Constructing one stores it in the class's global
+// instance pointer and destroying it clears that pointer, so callers reach the instance through
+// T::Instance() and test it for null where its presence selects behaviour (a Server only while
+// this process hosts, a RaceLevel only while a race runs, ...).
+template <typename T>
+class Singleton {
+public:
+    static T* Instance() { return s_instance; }
+
+    Singleton(const Singleton&) = delete;
+    Singleton& operator=(const Singleton&) = delete;
+
+protected:
+    Singleton() { s_instance = static_cast<T*>(this); }
+    ~Singleton() { s_instance = nullptr; }
+
+private:
+    static inline T* s_instance = nullptr;
+};

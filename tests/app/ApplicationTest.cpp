@@ -1,0 +1,90 @@
+// The game as a player starts it: a real process in a fresh run directory.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/GameProcess.h"
+
+using namespace std::chrono_literals;
+using testsupport::GameProcess;
+using testsupport::RunCommand;
+using testsupport::RunDirectory;
+
+namespace {
+
+const std::regex kHeader(R"(^Qor \[RELEASE\] \d\d/\d\d/\d\d \d\d:\d\d:\d\d( -){20}\n)");
+
+bool HaveDisplay()
+{
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+// Waits for the game's window to appear and returns its X id.
+std::string WaitForWindow(const GameProcess& game)
+{
+    const std::string cmd = "xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
+                            " --name '^Qor$' 2>/dev/null | head -n 1";
+    for (int i = 0; i < 100; ++i) {
+        auto out = RunCommand("timeout 1 " + cmd);
+        if (out && !out->empty()) return out->substr(0, out->find('\n'));
+        std::this_thread::sleep_for(100ms);
+    }
+    return {};
+}
+
+TEST(ApplicationProcess, StartupWithoutDisplayFailsWithErrorBoxTextAndCodeOne)
+{
+    RunDirectory dir;
+    GameProcess game(dir, {"DISPLAY", "WAYLAND_DISPLAY"});
+    auto code = game.Wait(20s);
+    ASSERT_TRUE(code.has_value()) << "the game did not give up without a display";
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(game.Stderr().find("Qor - Error: Unknown error. Failed to start game."), std::string::npos)
+        << game.Stderr();
+    EXPECT_TRUE(std::regex_search(dir.ReadFile("qorout.txt"), kHeader)) << dir.ReadFile("qorout.txt");
+}
+
+TEST(ApplicationProcess, SecondRunLeavesOnlyItsOwnLog)
+{
+    RunDirectory dir;
+    for (int run = 0; run < 2; ++run) {
+        GameProcess game(dir, {"DISPLAY", "WAYLAND_DISPLAY"});
+        ASSERT_TRUE(game.Wait(20s).has_value());
+        if (run == 0) {
+            std::ofstream(dir.Path() / "qorout.txt", std::ios::app) << "left over from the first run\n";
+        }
+    }
+    const std::string log = dir.ReadFile("qorout.txt");
+    EXPECT_EQ(log.find("left over"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(log, kHeader));
+    EXPECT_EQ(log.find("Qor [", 1), std::string::npos) << "more than one header:\n" << log;
+}
+
+TEST(ApplicationProcess, WindowIsTitledQorWith640By480ClientAndAltF4EndsWithZero)
+{
+    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
+    RunDirectory dir;
+    GameProcess game(dir);
+    const std::string id = WaitForWindow(game);
+    ASSERT_FALSE(id.empty()) << "no window titled Qor appeared\n" << game.Stderr();
+
+    auto geometry = RunCommand("xdotool getwindowgeometry " + id);
+    ASSERT_TRUE(geometry.has_value());
+    EXPECT_NE(geometry->find("Geometry: 640x480"), std::string::npos) << *geometry;
+
+    // Another system key does nothing; Alt+F4 closes.
+    RunCommand("xdotool mousemove --window " + id + " 20 20");
+    RunCommand("xdotool key --window " + id + " F10");
+    RunCommand("xdotool key --window " + id + " alt+x");
+    EXPECT_FALSE(game.Wait(500ms).has_value()) << "a system key other than Alt+F4 ended the game";
+    RunCommand("xdotool key --window " + id + " alt+F4");
+    auto code = game.Wait(20s);
+    ASSERT_TRUE(code.has_value()) << "Alt+F4 did not close the game";
+    EXPECT_EQ(*code, 0) << game.Stderr();
+}
+
+}  // namespace
