@@ -1,8 +1,26 @@
 // assetgen: makes the game's binary and media data (levels, models, textures, the sky box,
-// samples and music) procedurally into the run directory's data folder.
+// samples and music) procedurally into the run directory's data folder. Deterministic: the same
+// build always makes the same bytes.
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "Generators.h"
+
+namespace {
+
+struct Generator {
+    const char* what;
+    bool (*run)(const std::string& dataDir);
+};
+
+// Each generator writes its own part of the data folder. Order matters only where one reads
+// what another wrote (levels place models, so models come first).
+const Generator kGenerators[] = {
+    {"nothing yet", [](const std::string&) { return true; }},
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,5 +36,11 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
+    for (const Generator& g : kGenerators) {
+        if (!g.run(dataDir)) {
+            std::fprintf(stderr, "assetgen: generating %s failed\n", g.what);
+            ok = false;
+        }
+    }
     return ok ? 0 : 1;
 }
