@@ -1,0 +1,3 @@
+#include "world/NetObject.h"
+
+NetObject::~NetObject() = default;
