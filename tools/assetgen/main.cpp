@@ -17,7 +17,8 @@ struct Generator {
 // Each generator writes its own part of the data folder. Order matters only where one reads
 // what another wrote (levels place models, so models come first).
 const Generator kGenerators[] = {
-    {"nothing yet", [](const std::string&) { return true; }},
+    {"models", GenerateModels},
+    {"textures", GenerateTextures},
 };
 
 }  // namespace
