@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include <cstring>
 #include <ctime>
 #include <iostream>
 
@@ -7,6 +8,8 @@
 #include "app/Log.h"
 #include "app/MenuState.h"
 #include "app/Timer.h"
+#include "input/InputManager.h"
+#include "sound/SoundManager.h"
 
 Font* DefaultFont = nullptr;
 const char* BuildTag = "RELEASE";
@@ -84,7 +87,11 @@ bool Application::CreateSubsystems()
     // Multithreaded COM has no counterpart here: the network layer's threads need no set-up.
     new Timer();
     new EventManager();
+    new SoundManager();
+    new InputManager();
 
+    if (!SoundManager::Instance()->Initialize(44100)) return false;
+    if (!InputManager::Instance()->Init()) return false;
     return true;
 }
 
@@ -106,6 +113,14 @@ int Application::Run()
         }
         Timer::Instance()->Update();
         EventManager::Instance()->Dispatch();
+        InputManager* input = InputManager::Instance();
+        input->Poll();
+        input->ReadBuffered();
+        if (m_actionFreeze) {
+            input->GetActionQueue().clear();
+            std::memset(input->GetActionStates(), 0, kActionCount);
+        }
+        if (m_mouseFreeze) input->SetMouseMove(0.0f, 0.0f);
         m_stateManager.Update();
     }
 
@@ -135,6 +150,8 @@ void Application::Shutdown()
 
 void Application::DestroySubsystems()
 {
+    DeleteSingleton<InputManager>();
+    DeleteSingleton<SoundManager>();
     DeleteSingleton<EventManager>();
     DeleteSingleton<Timer>();
 }

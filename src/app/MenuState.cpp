@@ -1,22 +1,35 @@
 #include "app/MenuState.h"
 
 #include "app/Application.h"
+#include "input/InputManager.h"
 #include "platform/Window.h"
+#include "sound/SoundManager.h"
 
 // A deep slate blue behind the menus.
 MenuState::MenuState() : m_clearColor(0xFF1A2233u) {}
 
 void MenuState::Enter()
 {
+    if (SoundManager* sound = SoundManager::Instance()) {
+        sound->LoadSounds("MenuSounds.txt");
+        sound->LoadMusic("Menu/MenuMusic.mp3");
+        sound->PlayMusic();
+    }
     platform::ShowCursor(true);
+    if (InputManager* input = InputManager::Instance()) input->ConfineCursor(false);
 }
 
 void MenuState::Exit()
 {
+    if (SoundManager* sound = SoundManager::Instance()) sound->UnloadAll();
     while (platform::ShowCursor(false) >= 0) {
     }
+    if (InputManager* input = InputManager::Instance()) input->ConfineCursor(true);
 }
 
 void MenuState::Update()
 {
+    // The menu's sounds start at volume 0 and get theirs from the per-frame update; there is no
+    // listener to move here.
+    if (SoundManager* sound = SoundManager::Instance()) sound->Update();
 }

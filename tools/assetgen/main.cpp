@@ -18,6 +18,7 @@ struct Generator {
 // what another wrote (levels place models, so models come first).
 const Generator kGenerators[] = {
     {"models", GenerateModels},
+    {"sounds", GenerateSounds},
     {"textures", GenerateTextures},
 };
 
