@@ -1,9 +1,12 @@
 #include "render/BinaryFile.h"
 
+#include "app/Log.h"
 #include "math/Vector3.h"
 #include "platform/Files.h"
 
 #include <bit>
+#include <cstdarg>
+#include <cstdio>
 #include <limits>
 
 bool BinaryFile::Open(std::string_view path)
@@ -159,4 +162,27 @@ float BinaryFile::F32At(const std::uint8_t* p)
 Vector3 BinaryFile::Vector3At(const std::uint8_t* p)
 {
     return {F32At(p), F32At(p + 4), F32At(p + 8)};
+}
+
+bool BinaryFile::Reject(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char reason[512];
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    qlog::Printf("%s %s: %s\n", LoadOrigin(), Path().c_str(), reason);
+    return false;
+}
+
+bool BinaryFile::ReadCount(std::uint32_t& count, std::uint64_t recordSize, const char* what)
+{
+    count = 0;
+    if (!ReadU32(count))
+        return Reject("the file ends before the count of %s", what);
+    if (!Fits(count, recordSize)) {
+        return Reject("%u %s cannot fit in the %llu bytes left", count, what,
+                      static_cast<unsigned long long>(BytesLeft()));
+    }
+    return true;
 }

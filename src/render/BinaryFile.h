@@ -60,6 +60,13 @@ public:
     static Vector3 Vector3At(const std::uint8_t* p);
 
 protected:
+    // Logs "<origin> path: reason" and returns false: how the readers refuse a malformed file.
+    bool Reject(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Reads a record count and checks that that many records of recordSize bytes can still follow.
+    bool ReadCount(std::uint32_t& count, std::uint64_t recordSize, const char* what);
+    // The origin of the refusal messages, such as "<ModelFile::Load>".
+    virtual const char* LoadOrigin() const { return "<BinaryFile::Load>"; }
+
     std::ifstream m_stream;
 
 private:

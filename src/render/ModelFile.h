@@ -161,11 +161,7 @@ private:
     bool ReadOptionalPoint(bool& present, Vector3& point, const char* what);
     bool ReadTrailer();
 
-    // Reads a count and checks that count records of recordSize bytes fit in the rest.
-    bool ReadCount(std::uint32_t& count, std::uint64_t recordSize, const char* what);
-
-    // Logs "<ModelFile::Load> path: reason" and returns false.
-    bool Reject(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    const char* LoadOrigin() const override { return "<ModelFile::Load>"; }
 
     ModelHeader m_header;
     MeshBlock m_mainMesh;

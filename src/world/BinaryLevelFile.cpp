@@ -129,29 +129,6 @@ bool BinaryLevelFile::ReadAll()
            ReadThirdList() && ReadLevelEntities() && ReadTree();
 }
 
-bool BinaryLevelFile::Reject(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    char reason[512];
-    std::vsnprintf(reason, sizeof reason, format, args);
-    va_end(args);
-    qlog::Printf("<BinaryLevelFile::Load> %s: %s\n", Path().c_str(), reason);
-    return false;
-}
-
-bool BinaryLevelFile::ReadCount(std::uint32_t& count, std::uint64_t recordSize, const char* what)
-{
-    count = 0;
-    if (!ReadU32(count))
-        return Reject("the file ends before the count of %s", what);
-    if (!Fits(count, recordSize)) {
-        return Reject("%u %s cannot fit in the %llu bytes left", count, what,
-                      static_cast<unsigned long long>(BytesLeft()));
-    }
-    return true;
-}
-
 template <std::size_t N>
 bool BinaryLevelFile::ReadRawList(RecordArray<std::array<std::uint8_t, N>>& list, const char* what)
 {

@@ -207,11 +207,7 @@ private:
     template <std::size_t N>
     bool ReadRawList(RecordArray<std::array<std::uint8_t, N>>& list, const char* what);
 
-    // Reads a count and checks that count records of at least recordSize bytes fit in the rest.
-    bool ReadCount(std::uint32_t& count, std::uint64_t recordSize, const char* what);
-
-    // Logs "<BinaryLevelFile::Load> path: reason" and returns false.
-    bool Reject(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    const char* LoadOrigin() const override { return "<BinaryLevelFile::Load>"; }
 
     LevelHeader m_header;
     RecordArray<FileVertex> m_vertices;
