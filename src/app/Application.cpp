@@ -3,13 +3,20 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <memory>
 
 #include "app/EventManager.h"
 #include "app/Log.h"
 #include "app/MenuState.h"
 #include "app/Timer.h"
 #include "input/InputManager.h"
+#include "render/ModelManager.h"
+#include "render/Font.h"
+#include "render/GraphicsDevice.h"
+#include "render/ParticleSystem.h"
 #include "sound/SoundManager.h"
+#include "world/EntityManager.h"
+#include "world/LevelManager.h"
 
 Font* DefaultFont = nullptr;
 const char* BuildTag = "RELEASE";
@@ -87,9 +94,16 @@ bool Application::CreateSubsystems()
     // Multithreaded COM has no counterpart here: the network layer's threads need no set-up.
     new Timer();
     new EventManager();
+    new GraphicsDevice();
     new SoundManager();
     new InputManager();
+    new ParticleSystem();
+    new ModelManager();
+    new EntityManager();
+    new LevelManager();
 
+    if (!GraphicsDevice::Instance()->Init(m_window, false)) return false;
+    if (!ModelManager::Instance()->Init()) return false;
     if (!SoundManager::Instance()->Initialize(44100)) return false;
     if (!InputManager::Instance()->Init()) return false;
     return true;
@@ -100,6 +114,11 @@ int Application::Run()
     platform::ShowCursor(false);
     if (!m_window) return 1;
     platform::ShowWindow(m_window, true);
+
+    auto defaultFont = std::make_unique<Font>("Verdana", 10, Font::kBold);
+    defaultFont->BuildGlyphTexture(GraphicsDevice::Instance() ? GraphicsDevice::Instance()->GetDevice() : nullptr);
+    defaultFont->CreateDrawResources();
+    DefaultFont = defaultFont.get();
 
     Timer::Instance()->SetRunning(true);
     m_stateManager.ChangeState(new MenuState());
@@ -125,6 +144,8 @@ int Application::Run()
     }
 
     m_stateManager.ChangeState(nullptr);
+    DefaultFont = nullptr;
+    defaultFont.reset();
     Shutdown();
     return 0;
 }
@@ -150,8 +171,13 @@ void Application::Shutdown()
 
 void Application::DestroySubsystems()
 {
+    DeleteSingleton<LevelManager>();
+    DeleteSingleton<EntityManager>();
+    DeleteSingleton<ParticleSystem>();
+    DeleteSingleton<ModelManager>();
     DeleteSingleton<InputManager>();
     DeleteSingleton<SoundManager>();
+    DeleteSingleton<GraphicsDevice>();
     DeleteSingleton<EventManager>();
     DeleteSingleton<Timer>();
 }
@@ -174,10 +200,24 @@ void Application::SetFullscreenStyle(bool fullscreen)
 
 void Application::OnDeviceLost()
 {
+    if (DefaultFont) {
+        DefaultFont->ReleaseDrawResources();
+        DefaultFont->ReleaseGlyphTexture();
+    }
+    if (ModelManager* models = ModelManager::Instance()) models->OnDeviceLost();
+    if (LevelManager* level = LevelManager::Instance()) level->OnDeviceLost();
+    if (GraphicsDevice* graphics = GraphicsDevice::Instance()) graphics->ReleaseDevice();
 }
 
 void Application::OnDeviceReset()
 {
+    if (GraphicsDevice* graphics = GraphicsDevice::Instance()) graphics->ReloadResources();
+    if (ModelManager* models = ModelManager::Instance()) models->Init();
+    if (LevelManager* level = LevelManager::Instance()) level->OnDeviceReset();
+    if (DefaultFont) {
+        DefaultFont->BuildGlyphTexture(GraphicsDevice::Instance() ? GraphicsDevice::Instance()->GetDevice() : nullptr);
+        DefaultFont->CreateDrawResources();
+    }
 }
 
 intptr_t WndProc(platform::Window* window, platform::Msg msg, uintptr_t wParam, intptr_t lParam)

@@ -3,6 +3,8 @@
 #include "app/Application.h"
 #include "input/InputManager.h"
 #include "platform/Window.h"
+#include "platform/gfx/Device.h"
+#include "render/GraphicsDevice.h"
 #include "sound/SoundManager.h"
 
 // A deep slate blue behind the menus.
@@ -29,6 +31,13 @@ void MenuState::Exit()
 
 void MenuState::Update()
 {
+    GraphicsDevice* graphics = GraphicsDevice::Instance();
+    if (platform::gfx::Device* device = graphics ? graphics->GetDevice() : nullptr) {
+        device->BeginScene();
+        device->Clear(platform::gfx::kClearTarget, m_clearColor, 1.0f, 0);
+        device->EndScene();
+        device->Present();
+    }
     // The menu's sounds start at volume 0 and get theirs from the per-frame update; there is no
     // listener to move here.
     if (SoundManager* sound = SoundManager::Instance()) sound->Update();

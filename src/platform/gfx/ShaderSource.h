@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+// GLSL text of the graphics layer: the built-in program that stands in for the fixed-function
+// pipeline, and the pieces wrapped around every effect's own shaders so that they see the game's
+// conventions (row-vector matrices, clip depth 0..1, pixel centres on whole coordinates) and get
+// the device's alpha test and fog after their own work, as the game's effects always did.
+namespace platform::gfx::shader {
+
+// Attribute locations of the vertex elements.
+constexpr int kAttrPosition = 0;
+constexpr int kAttrNormal = 1;
+constexpr int kAttrDiffuse = 2;
+constexpr int kAttrSpecular = 3;
+constexpr int kAttrPointSize = 4;
+constexpr int kAttrTexCoord0 = 5;  // sets 0..3 at 5..8
+constexpr int kAttrTexCoordSets = 4;
+
+// Texture units: the built-in program reads stage s of type t (0 2D, 1 cube, 2 volume) on unit
+// 3 s + t; effects read the device's stage-0 texture ("qorTexture0") on unit 0 and their own
+// texture parameters from kFirstEffectUnit on.
+constexpr int kFixedStages = 2;
+constexpr int kFirstEffectUnit = 8;
+
+std::string FixedFunctionVertex();
+std::string FixedFunctionFragment();
+
+// An effect's vertex shader: the prelude, then the file's GLSL (whose main becomes
+// qorUserMain through a macro), then the epilogue with the real main.
+std::string EffectVertexPrelude();
+std::string EffectVertexEpilogue();
+std::string EffectFragmentPrelude();
+std::string EffectFragmentEpilogue();
+
+}  // namespace platform::gfx::shader

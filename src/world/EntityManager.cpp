@@ -1,0 +1,146 @@
+#include "world/EntityManager.h"
+
+#include "app/EventManager.h"
+#include "render/Frustum.h"
+#include "world/Geom.h"
+#include "world/RemoveEntityEvent.h"
+
+#include <memory>
+
+EntityManager::EntityManager()
+{
+    Init();
+}
+
+EntityManager::~EntityManager()
+{
+    Shutdown();
+}
+
+void EntityManager::Init()
+{
+    m_entities.clear();
+    m_inited = true;
+    qlog::Write("entitymgr inited\n");
+}
+
+void EntityManager::Shutdown()
+{
+    // Each entity leaves the map before it is released, so nothing met during its release finds
+    // it half destroyed.
+    while (!m_entities.empty()) {
+        auto first = m_entities.begin();
+        BEntity* entity = first->second;
+        m_entities.erase(first);
+        entity->Release();
+    }
+    m_inited = false;
+}
+
+bool EntityManager::AddEntity(std::int32_t id, BEntity* entity)
+{
+    if (!entity) {
+        qlog::Write("<EntityManager::AddEntity>Null Pointer.\n");
+        return false;
+    }
+    if (m_entities.count(id)) {
+        qlog::Write("<EntityManager::AddEntity>Duplicate Id's\n");
+        entity->Release();
+        return false;
+    }
+    entity->SetId(id);
+    m_entities.emplace(id, entity);
+    return true;
+}
+
+BEntity* EntityManager::GetEntity(std::int32_t id) const
+{
+    auto found = m_entities.find(id);
+    return found == m_entities.end() ? nullptr : found->second;
+}
+
+void EntityManager::RemoveEntity(std::int32_t id)
+{
+    auto found = m_entities.find(id);
+    if (found == m_entities.end()) return;
+    BEntity* entity = found->second;
+    m_entities.erase(found);
+    entity->Release();
+}
+
+void EntityManager::UpdateAll()
+{
+    ForEach([](BEntity& entity) { entity.Update(); });
+}
+
+void EntityManager::UpdateAllRemote()
+{
+    ForEach([](BEntity& entity) { entity.UpdateRemote(); });
+}
+
+int EntityManager::DrawAll(const Frustum& frustum)
+{
+    int drawn = 0;
+    ForEach([&](BEntity& entity) {
+        const Geom* geom = entity.GetGeom();
+        // A wrapper that holds no physics geom has no box to test.
+        if (!geom || !geom->GetId()) {
+            entity.Draw();
+            return;
+        }
+        Vector3 min, max;
+        geom->GetAABB(min, max);
+        if (!frustum.IsBoxVisible(min, max)) return;
+        entity.Draw();
+        ++drawn;
+    });
+    return drawn;
+}
+
+void EntityManager::ClearRefreshFlags()
+{
+    for (auto& [id, entity] : m_entities) entity->SetRefreshed(false);
+}
+
+void EntityManager::RemoveStaleEntities()
+{
+    EventManager* events = EventManager::Instance();
+    for (auto& [id, entity] : m_entities) {
+        if (entity->IsRefreshed() || entity->IsRemovalPending()) {
+            entity->SetRefreshed(false);
+            continue;
+        }
+        if (!events) {
+            qlog::Write("<EntityManager::RemoveStaleEntities>No event manager: stale entity kept.\n");
+            continue;
+        }
+        events->Post(std::make_unique<RemoveEntityEvent>(entity));
+        entity->SetRemovalPending(true);
+    }
+}
+
+void EntityManager::HandleAddEvent(std::int32_t id, BEntity* entity)
+{
+    if (!entity) {
+        AddEntity(id, entity);  // logs the null entity
+        return;
+    }
+    entity->Spawn();
+    // A duplicate has been released by now: only an entity that was mapped is announced.
+    if (AddEntity(id, entity) && m_host.entityAdded) m_host.entityAdded(*entity);
+}
+
+void EntityManager::HandleRemoveEvent(std::int32_t id, std::uint64_t serial)
+{
+    // After a shutdown the entity is gone; after a later Init the id (and the address) may
+    // belong to another one.
+    const BEntity* entity = GetEntity(id);
+    if (!m_inited || !entity || entity->GetSerial() != serial) return;
+    if (m_host.entityRemoved) m_host.entityRemoved(id);
+    RemoveEntity(id);
+}
+
+void EntityManager::SetMessage(std::string_view message)
+{
+    m_message.assign(message.substr(0, MaxMessageLength));
+}
