@@ -7,34 +7,16 @@
 #include <thread>
 
 #include "support/GameProcess.h"
+#include "support/PrivateDisplay.h"
 
 using namespace std::chrono_literals;
 using testsupport::GameProcess;
-using testsupport::RunCommand;
+using testsupport::PrivateDisplay;
 using testsupport::RunDirectory;
 
 namespace {
 
 const std::regex kHeader(R"(^Qor \[RELEASE\] \d\d/\d\d/\d\d \d\d:\d\d:\d\d( -){20}\n)");
-
-bool HaveDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-// Waits for the game's window to appear and returns its X id.
-std::string WaitForWindow(const GameProcess& game)
-{
-    const std::string cmd = "xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
-                            " --name '^Qor$' 2>/dev/null | head -n 1";
-    for (int i = 0; i < 100; ++i) {
-        auto out = RunCommand("timeout 1 " + cmd);
-        if (out && !out->empty()) return out->substr(0, out->find('\n'));
-        std::this_thread::sleep_for(100ms);
-    }
-    return {};
-}
 
 TEST(ApplicationProcess, StartupWithoutDisplayFailsWithErrorBoxTextAndCodeOne)
 {
@@ -66,22 +48,24 @@ TEST(ApplicationProcess, SecondRunLeavesOnlyItsOwnLog)
 
 TEST(ApplicationProcess, WindowIsTitledQorWith640By480ClientAndAltF4EndsWithZero)
 {
-    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
+    // A display of its own, so the keys reach this game and no other test's window.
+    PrivateDisplay display;
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
     RunDirectory dir;
-    GameProcess game(dir);
-    const std::string id = WaitForWindow(game);
+    GameProcess game(dir, {}, {display.EnvEntry()});
+    const std::string id = display.WaitForWindow(game.Pid(), "Qor", 10s);
     ASSERT_FALSE(id.empty()) << "no window titled Qor appeared\n" << game.Stderr();
 
-    auto geometry = RunCommand("xdotool getwindowgeometry " + id);
+    auto geometry = display.Run("xdotool getwindowgeometry " + id);
     ASSERT_TRUE(geometry.has_value());
     EXPECT_NE(geometry->find("Geometry: 640x480"), std::string::npos) << *geometry;
 
     // Another system key does nothing; Alt+F4 closes.
-    RunCommand("xdotool mousemove --window " + id + " 20 20");
-    RunCommand("xdotool key --window " + id + " F10");
-    RunCommand("xdotool key --window " + id + " alt+x");
+    display.Run("xdotool mousemove --window " + id + " 20 20");
+    display.Run("xdotool key F10");
+    display.Run("xdotool key alt+x");
     EXPECT_FALSE(game.Wait(500ms).has_value()) << "a system key other than Alt+F4 ended the game";
-    RunCommand("xdotool key --window " + id + " alt+F4");
+    display.Run("xdotool key alt+F4");
     auto code = game.Wait(20s);
     ASSERT_TRUE(code.has_value()) << "Alt+F4 did not close the game";
     EXPECT_EQ(*code, 0) << game.Stderr();

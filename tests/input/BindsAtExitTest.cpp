@@ -23,7 +23,7 @@ TEST(InputProcess, WithoutABindsFileTheGameWritesTheDefaultsAtExit)
     RunDirectory dir;
     std::filesystem::remove(dir.Path() / "data" / "config" / "binds.txt");
     GameProcess game(dir, {}, {display.EnvEntry()});
-    ASSERT_TRUE(display.WaitForWindow(game.Pid(), "Qor", 10s)) << game.Stderr();
+    ASSERT_FALSE(display.WaitForWindow(game.Pid(), "Qor", 10s).empty()) << game.Stderr();
     game.Signal(SIGTERM);
     const auto code = game.Wait(20s);
     ASSERT_TRUE(code.has_value()) << "the game did not end";

@@ -2,33 +2,28 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 #include "support/GameProcess.h"
+#include "support/PrivateDisplay.h"
 
 using namespace std::chrono_literals;
 using testsupport::GameProcess;
-using testsupport::RunCommand;
+using testsupport::PrivateDisplay;
 using testsupport::RunDirectory;
 
 TEST(GameGraphicsProcess, StartsWithoutAnyEffectErrorAndClosesCleanly)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs a display (scripts/test runs under Xvfb)";
+    // A display of its own, so the keys reach this game and no other test's window.
+    PrivateDisplay display;
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
     RunDirectory dir;
-    GameProcess game(dir);
-    std::string id;
-    for (int i = 0; i < 100 && id.empty(); ++i) {
-        auto out = RunCommand("timeout 1 xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
-                              " --name '^Qor$' 2>/dev/null | head -n 1");
-        if (out && !out->empty()) id = out->substr(0, out->find('\n'));
-        else std::this_thread::sleep_for(100ms);
-    }
+    GameProcess game(dir, {}, {display.EnvEntry()});
+    const std::string id = display.WaitForWindow(game.Pid(), "Qor", 10s);
     ASSERT_FALSE(id.empty()) << "no window titled Qor appeared\n" << game.Stderr();
     // A moment of menu frames, then Alt+F4.
     EXPECT_FALSE(game.Wait(1s).has_value()) << game.Stderr();
-    RunCommand("xdotool mousemove --window " + id + " 20 20");
-    RunCommand("xdotool key --window " + id + " alt+F4");
+    display.Run("xdotool mousemove --window " + id + " 20 20");
+    display.Run("xdotool key alt+F4");
     auto code = game.Wait(20s);
     ASSERT_TRUE(code.has_value()) << "the game did not close";
     EXPECT_EQ(*code, 0) << game.Stderr();

@@ -24,7 +24,7 @@ TEST(SoundProcess, TheMenusLoadTheirSoundsAndPlayTheirMusic)
     ASSERT_TRUE(std::filesystem::exists(dir.Path() / "data" / "Sounds" / "Menu" / "MenuMusic.mp3"))
         << "the staged data has no menu music: the asset generator must make the sounds";
     GameProcess game(dir, {}, {display.EnvEntry()});
-    ASSERT_TRUE(display.WaitForWindow(game.Pid(), "Qor", 10s)) << game.Stderr();
+    ASSERT_FALSE(display.WaitForWindow(game.Pid(), "Qor", 10s).empty()) << game.Stderr();
     std::this_thread::sleep_for(500ms);
     game.Signal(SIGTERM);
     ASSERT_TRUE(game.Wait(20s).has_value());

@@ -60,17 +60,22 @@ PrivateDisplay::~PrivateDisplay()
     waitpid(m_pid, &status, 0);
 }
 
-bool PrivateDisplay::WaitForWindow(int pid, const std::string& title, std::chrono::milliseconds timeout) const
+std::string PrivateDisplay::WaitForWindow(int pid, const std::string& title, std::chrono::milliseconds timeout) const
 {
-    const std::string cmd = "DISPLAY=" + m_name + " timeout 1 xdotool search --sync --onlyvisible --pid " +
-                            std::to_string(pid) + " --name '^" + title + "$' 2>/dev/null | head -n 1";
+    const std::string cmd = "timeout 1 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
+                            " --name '^" + title + "$' 2>/dev/null | head -n 1";
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
-        auto out = RunCommand(cmd);
-        if (out && !out->empty()) return true;
+        auto out = Run(cmd);
+        if (out && !out->empty()) return out->substr(0, out->find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
+    return {};
+}
+
+std::optional<std::string> PrivateDisplay::Run(const std::string& command) const
+{
+    return RunCommand("DISPLAY=" + m_name + " " + command);
 }
 
 }  // namespace testsupport

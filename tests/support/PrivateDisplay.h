@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -20,8 +21,12 @@ public:
     // "DISPLAY=:N", for GameProcess's extra environment.
     std::string EnvEntry() const { return "DISPLAY=" + m_name; }
 
-    // Waits for a visible window of the process titled exactly title on this display.
-    bool WaitForWindow(int pid, const std::string& title, std::chrono::milliseconds timeout) const;
+    // Waits for a visible window of the process titled exactly title on this display and returns
+    // its X id, or an empty string when none appeared in time.
+    std::string WaitForWindow(int pid, const std::string& title, std::chrono::milliseconds timeout) const;
+
+    // Runs a shell command (xdotool, ...) against this display; its output, or nothing on failure.
+    std::optional<std::string> Run(const std::string& command) const;
 
 private:
     int m_pid = -1;
