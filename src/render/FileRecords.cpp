@@ -178,3 +178,20 @@ bool IsSaneDirection(const Vector3& direction)
     const double x = direction.x, y = direction.y, z = direction.z;
     return x * x + y * y + z * z > 1e-12;
 }
+
+bool AllFinite(std::initializer_list<float> values)
+{
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+std::string PrintableName(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F) c = '?';
+    }
+    return out;
+}

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,3 +114,7 @@ bool IsSanePosition(const Vector3& position);
 bool IsFiniteVector(const Vector3& v);
 // A direction the physics can build a rotation from: finite and not the zero vector.
 bool IsSaneDirection(const Vector3& direction);
+bool AllFinite(std::initializer_list<float> values);
+
+// A name read from a file, fit for a log line: control and non-ASCII bytes become '?'.
+std::string PrintableName(const std::string& text);

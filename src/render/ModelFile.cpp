@@ -10,31 +10,6 @@
 #include <initializer_list>
 #include <string>
 
-namespace {
-
-// Names come from the file: show them without control bytes.
-std::string Printable(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F)
-            c = '?';
-    }
-    return out;
-}
-
-bool AllFinite(std::initializer_list<float> values)
-{
-    for (float v : values) {
-        if (!std::isfinite(v))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool ModelHeader::HasStripLists() const
 {
     return std::bit_cast<std::uint32_t>(version) == kStripListVersionBits;
@@ -257,7 +232,7 @@ bool ModelFile::ReadMaterials()
             return Reject("the texture name of material %u has no terminator within its 100 bytes", i);
         if (!IsSafeTextureName(m.TextureName())) {
             return Reject("the texture name \"%s\" of material %u leaves the textures folder",
-                          Printable(m.TextureName()).c_str(), i);
+                          PrintableName(m.TextureName()).c_str(), i);
         }
     }
     return true;

@@ -9,27 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Names come from the file: show them without control bytes.
-std::string Printable(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F)
-            c = '?';
-    }
-    return out;
-}
-
-bool AllFinite(std::initializer_list<float> values)
-{
-    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
-}
-
-}  // namespace
-
 bool LevelHeader::HasStripLists() const
 {
     return std::bit_cast<std::uint32_t>(version) == kLevelVersion11Bits;
@@ -221,7 +200,7 @@ bool BinaryLevelFile::ReadMaterials()
             return Reject("the texture name of material %zu has no terminator within its 100 bytes", i);
         if (!IsSafeTextureName(m.TextureName())) {
             return Reject("the texture name \"%s\" of material %zu leaves the textures folder",
-                          Printable(m.TextureName()).c_str(), i);
+                          PrintableName(m.TextureName()).c_str(), i);
         }
     }
     return true;
@@ -305,7 +284,7 @@ bool BinaryLevelFile::ReadLevelEntities()
             return Reject("the model name of level object %zu has no terminator within its 100 bytes", i);
         if (!IsSafeTextureName(e.ModelName())) {
             return Reject("the model name \"%s\" of level object %zu leaves the models folder",
-                          Printable(e.ModelName()).c_str(), i);
+                          PrintableName(e.ModelName()).c_str(), i);
         }
         if (!IsSanePosition(e.position) || !IsSaneDirection(e.up) || !IsSaneDirection(e.direction)) {
             return Reject("level object %zu has a place (%g, %g, %g) or orientation the physics cannot take", i,
