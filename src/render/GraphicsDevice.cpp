@@ -8,6 +8,8 @@
 #include "math/Vector4.h"
 #include "platform/Window.h"
 #include "platform/gfx/ImageWriter.h"
+#include "render/ParticleSystem.h"
+#include "render/StandardRenderers.h"
 
 namespace {
 
@@ -100,9 +102,8 @@ bool GraphicsDevice::CreateOnce(const GraphicsSettings& settings)
     m_shading.Find(m_sharedEffect, "shared");
     m_shading.Find(m_shieldEffect, "shield");
 
-    // The six particle renderers are made here, after the effects they look up:
-    // RegisterStandardRenderers() ("render/StandardRenderers.h") clears the old ones and registers
-    // "Smoke", "Flare", "Scrap", "Spark", "Model", "Billboard" in that order.
+    // The six particle renderers are made here, after the effects they look up.
+    RegisterStandardRenderers();
 
     SetSkyColor(206, 199, 123);
     SetFog(0xFFCEC77Bu, platform::gfx::kFogExp2, false, 0.003f);
@@ -155,9 +156,9 @@ void GraphicsDevice::ReleaseDevice()
     m_shieldEffect.Release();
     m_skyBox.ReleaseMesh();
     m_skyBox.GetEffect().Release();
-    // The particle renderers go with the device (their buffers are the device's):
-    //     if (ParticleSystem* particles = ParticleSystem::Instance()) particles->ClearRenderers();
-    // The presence test matters: at shut-down the particle system is deleted before this device.
+    // The particle renderers go with the device (their buffers are the device's). At shut-down
+    // the particle system is deleted before this device, hence the presence test.
+    if (ParticleSystem* particles = ParticleSystem::Instance()) particles->ClearRenderers();
     m_textures.ReleaseAll();
     m_shading.Release();
     m_device.reset();

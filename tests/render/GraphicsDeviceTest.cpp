@@ -42,6 +42,7 @@ TEST_F(GraphicsTest, StartsWithDefaultsAndEveryShippedEffectLoadsCleanly)
     EXPECT_EQ(Device()->BackBufferWidth(), 640);
     EXPECT_EQ(Device()->BackBufferHeight(), 480);
     EXPECT_FALSE(Device()->Params().vsync);
+    EXPECT_EQ(Device()->SwapInterval(), 0);  // no frame cap
 
     for (const char* name : kShippedEffects) {
         EffectHandle h;

@@ -1,6 +1,8 @@
 #include "platform/gfx/Device.h"
 
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstring>
@@ -216,6 +218,24 @@ unsigned MakeWhite(GLenum target)
     return name;
 }
 
+// The GL driver (a "..._dri.so" module) keeps a few allocations for the life of the process but
+// is unloaded when the display closes, before the leak checker of a checked build looks: then
+// nothing says where they came from. Pinning the loaded driver keeps them attributed to it.
+void PinGlDriver()
+{
+    static bool pinned = false;
+    if (pinned) return;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            const size_t n = name ? std::strlen(name) : 0;
+            if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+    pinned = true;
+}
+
 }  // namespace
 
 bool VideoAvailable()
@@ -273,6 +293,7 @@ bool Device::Init(Window* window, const DeviceParams& params, std::string& error
         return false;
     }
     SDL_GL_MakeCurrent(m_sdl->window, m_sdl->context);
+    PinGlDriver();
     if (epoxy_gl_version() < 33) {
         error = "OpenGL 3.3 is not available";
         return false;
@@ -471,6 +492,7 @@ Result Device::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil)
         bottom = std::min(bottom, int(m_state.scissor.bottom));
     }
     if (right <= left || bottom <= top) return kOk;
+    MakeCurrent();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fbo);
     glEnable(GL_SCISSOR_TEST);
     glScissor(left, m_params.height - bottom, right - left, bottom - top);
@@ -500,6 +522,7 @@ Result Device::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil)
 Result Device::Present()
 {
     if (!m_sdl || !m_sdl->context) return kInvalidCall;
+    MakeCurrent();
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(m_sdl->window, &dw, &dh);
     if (dw <= 0 || dh <= 0) {
@@ -518,10 +541,16 @@ Result Device::Present()
     return kOk;
 }
 
+int Device::SwapInterval() const
+{
+    return (m_sdl && m_sdl->context) ? SDL_GL_GetSwapInterval() : 0;
+}
+
 bool Device::ReadBackBuffer(std::vector<uint32_t>& pixels)
 {
     const int w = m_params.width, h = m_params.height;
     std::vector<uint32_t> raw(size_t(w) * h);
+    MakeCurrent();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
     glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, raw.data());
     pixels.resize(raw.size());
@@ -1100,6 +1129,7 @@ Result Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* 
                     IndexFormat indexFormat, int32_t baseVertex, bool indexed)
 {
     const uint32_t count = VerticesForPrimitives(type, primitiveCount);
+    MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     ApplyDirtyState();
     ApplySamplers();
@@ -1196,6 +1226,7 @@ Result Device::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, cons
     if (primitiveCount == 0) return kOk;
     const uint32_t count = VerticesForPrimitives(type, primitiveCount);
     const size_t bytes = size_t(count - 1) * stride + LayoutOf(m_state.fvf).stride;
+    MakeCurrent();
     const size_t at = StreamUpload(m_streamVbo, m_vertexRing, vertices, bytes);
     return Draw(type, primitiveCount, OffsetPointer(at), m_streamVbo, stride, 0, nullptr, 0, IndexFormat::Index16, 0,
                 false);
@@ -1225,6 +1256,7 @@ Result Device::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uin
         }
         if (index >= vertexCount) return kInvalidCall;
     }
+    MakeCurrent();
     const size_t vertexAt = StreamUpload(m_streamVbo, m_vertexRing, vertices,
                                          size_t(vertexCount - 1) * stride + LayoutOf(m_state.fvf).stride);
     const size_t indexAt = StreamUpload(m_streamIbo, m_indexRing, indices, size_t(count) * indexSize);

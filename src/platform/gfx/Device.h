@@ -82,6 +82,8 @@ public:
     Result Present();
     // Frames presented so far.
     uint64_t PresentCount() const { return m_presentCount; }
+    // The swap interval in force: 0 presents at once, 1 waits for the vertical blank.
+    int SwapInterval() const;
 
     Result SetRenderState(RenderState state, uint32_t value);
     Result SetRenderStateF(RenderState state, float value) { return SetRenderState(state, FloatBits(value)); }

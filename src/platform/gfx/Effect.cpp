@@ -447,6 +447,7 @@ Result Effect::CommitChanges()
     ApplyPassTextures(*m_techniques[size_t(m_current)]->passes[size_t(m_activePass)], false);
     Program* program = GetProgram();
     if (program && program->Name()) {
+        GetDevice()->MakeCurrent();
         glUseProgram(program->Name());
         Commit();
     }
