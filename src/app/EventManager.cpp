@@ -46,33 +46,33 @@ void EventManager::PostOwned(EventPtr event)
     m_queues[m_current].push_back(std::move(event));
 }
 
-void EventManager::Schedule(std::unique_ptr<Event> event, const TimerSpec& spec, EventClock clock)
+void EventManager::Schedule(std::unique_ptr<Event> event, const TimerSpec& timing, EventClock clock)
 {
-    ScheduleOwned(EventPtr(event.release()), spec, clock);
+    ScheduleOwned(EventPtr(event.release()), timing, clock);
 }
 
-void EventManager::Schedule(Event* event, const TimerSpec& spec, EventClock clock)
+void EventManager::Schedule(Event* event, const TimerSpec& timing, EventClock clock)
 {
-    ScheduleOwned(EventPtr(event), spec, clock);
+    ScheduleOwned(EventPtr(event), timing, clock);
 }
 
-void EventManager::ScheduleOwned(EventPtr event, const TimerSpec& spec, EventClock clock)
+void EventManager::ScheduleOwned(EventPtr event, const TimerSpec& timing, EventClock clock)
 {
-    if (!event || spec.repeat == 0) return;
-    if (!std::isfinite(spec.due)) {
+    if (!event || timing.repeat == 0) return;
+    if (!std::isfinite(timing.due)) {
         qlog::Line("ERROR: EventManager::Schedule refused a timer with a due time that is not finite");
         return;
     }
     // Fired again at due + interval: without a positive interval it would be due at once for ever.
-    if (spec.repeat != 1 && !(std::isfinite(spec.interval) && spec.interval > 0.0)) {
+    if (timing.repeat != 1 && !(std::isfinite(timing.interval) && timing.interval > 0.0)) {
         qlog::Line("ERROR: EventManager::Schedule refused a repeating timer with interval <= 0");
         return;
     }
     TimerEntry entry;
     entry.event = std::move(event);
-    entry.interval = spec.interval;
-    entry.repeat = spec.repeat;
-    SetFor(clock).emplace(spec.due, std::move(entry));
+    entry.interval = timing.interval;
+    entry.repeat = timing.repeat;
+    SetFor(clock).emplace(timing.due, std::move(entry));
 }
 
 EventManager::TimerSet& EventManager::SetFor(EventClock clock)

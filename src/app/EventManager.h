@@ -25,8 +25,8 @@ public:
     // schedules nothing (an event given with repeat 0 is deleted unless keep is set). A timer that would fire more
     // than once needs a positive, finite interval, and the due time must be finite; anything else
     // is refused with a logged error (and the event deleted unless keep is set).
-    void Schedule(std::unique_ptr<Event> event, const TimerSpec& spec, EventClock clock);
-    void Schedule(Event* event, const TimerSpec& spec, EventClock clock);
+    void Schedule(std::unique_ptr<Event> event, const TimerSpec& timing, EventClock clock);
+    void Schedule(Event* event, const TimerSpec& timing, EventClock clock);
 
     // These reach the timer whose handler is running too: it is not put back afterwards.
     void CancelByTag(EventClock clock, int tag);
@@ -75,7 +75,7 @@ private:
     };
 
     void PostOwned(EventPtr event);
-    void ScheduleOwned(EventPtr event, const TimerSpec& spec, EventClock clock);
+    void ScheduleOwned(EventPtr event, const TimerSpec& timing, EventClock clock);
     TimerSet& SetFor(EventClock clock);
     const TimerSet& SetFor(EventClock clock) const;
 

@@ -18,11 +18,11 @@ namespace {
 
 ModelSpec BoxModel(std::vector<std::string> materials = {})
 {
-    ModelSpec spec;
-    AddBox(spec.main, 0, {0, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
-    spec.shapes.push_back(BoxShape({0, 0.5f, 0}, {1, 1, 1}));
-    spec.materials = std::move(materials);
-    return spec;
+    ModelSpec recipe;
+    AddBox(recipe.main, 0, {0, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
+    recipe.shapes.push_back(BoxShape({0, 0.5f, 0}, {1, 1, 1}));
+    recipe.materials = std::move(materials);
+    return recipe;
 }
 
 const ModelVertex* DeviceVertices(const ModelMesh& mesh)
@@ -193,19 +193,19 @@ TEST_F(ModelManagerTest, TheCaddyLoadsWithItsWheelsAndDrawsAsACar)
 
 TEST_F(ModelManagerTest, FileVerticesBecomeDeviceVerticesWheelsAroundTheirCentre)
 {
-    ModelSpec spec;
-    spec.main.vertices = {Vertex({0, 0, 0}, {0, 0, -1}, 0.5f, 0.25f, 0xFF112233u), Vertex({0, 1, 0}, {0, 0, -1}),
+    ModelSpec recipe;
+    recipe.main.vertices = {Vertex({0, 0, 0}, {0, 0, -1}, 0.5f, 0.25f, 0xFF112233u), Vertex({0, 1, 0}, {0, 0, -1}),
                           Vertex({1, 0, 0}, {0, 0, -1})};
-    spec.main.groups = {{{0, 1, 2}}};
-    spec.shapes.push_back(BoxShape({0, 0, 0}, {1, 1, 1}));
+    recipe.main.groups = {{{0, 1, 2}}};
+    recipe.shapes.push_back(BoxShape({0, 0, 0}, {1, 1, 1}));
     SubMeshSpec wheel;
     wheel.mesh.vertices = {Vertex({1, 2, 4}, {1, 0, 0}), Vertex({1, 3, 3}, {1, 0, 0}), Vertex({1, 2, 2}, {1, 0, 0})};
     wheel.mesh.groups = {{{0, 1, 2}}};
     wheel.volume.kind = BoundingVolume::Sphere;
     wheel.volume.size = {0.5f, 0.5f, 0.5f};
     wheel.volume.centre = {1, 2, 3};
-    spec.subMeshes.push_back(wheel);
-    WriteModel("wheeled", spec);
+    recipe.subMeshes.push_back(wheel);
+    WriteModel("wheeled", recipe);
     ASSERT_TRUE(Start());
     Model* model = m_models->Load("wheeled");
     ASSERT_NE(model, nullptr) << LogText();
@@ -225,16 +225,16 @@ TEST_F(ModelManagerTest, GroupsWithoutATextureDrawUntextured)
 {
     // Three quads side by side facing the camera: a red texture, a texture that is missing, and
     // a group past the two materials.
-    ModelSpec spec;
+    ModelSpec recipe;
     for (int g = 0; g < 3; ++g) {
         const float x = float(g) * 1.5f - 2.0f;
-        AddQuad(spec.main, size_t(g), {Vector3(x, -0.5f, 0), Vector3(x + 1, -0.5f, 0), Vector3(x + 1, 0.5f, 0),
+        AddQuad(recipe.main, size_t(g), {Vector3(x, -0.5f, 0), Vector3(x + 1, -0.5f, 0), Vector3(x + 1, 0.5f, 0),
                                        Vector3(x, 0.5f, 0)},
                 {0, 0, -1});
     }
-    spec.shapes.push_back(BoxShape({0, 0, 0}, {4, 1, 1}));
-    spec.materials = {"red.png", "missing.png"};
-    WriteModel("panels", spec);
+    recipe.shapes.push_back(BoxShape({0, 0, 0}, {4, 1, 1}));
+    recipe.materials = {"red.png", "missing.png"};
+    WriteModel("panels", recipe);
     ASSERT_TRUE(platform::gfx::WriteImageFile((m_dir.Path() / "data" / "Textures" / "red.png").string(), 4, 4,
                                               std::vector<uint32_t>(16, 0xFFFF0000u)));
     ASSERT_TRUE(Start());

@@ -40,9 +40,9 @@ protected:
         return m_models->Init();
     }
 
-    void WriteModel(const std::string& name, const ModelSpec& spec) const
+    void WriteModel(const std::string& name, const ModelSpec& recipe) const
     {
-        modeltest::WriteModel(m_dir.Path() / "data" / "Models" / (name + ".mdl"), spec);
+        modeltest::WriteModel(m_dir.Path() / "data" / "Models" / (name + ".mdl"), recipe);
     }
 
     // A generated model of the build, with the textures its materials name.

@@ -30,11 +30,11 @@ MeshBlock Block(const std::vector<Vector3>& positions, const std::vector<Triangl
     return block;
 }
 
-MeshBlock FromSpec(const MeshSpec& spec)
+MeshBlock FromSpec(const MeshSpec& recipe)
 {
     MeshBlock block;
-    block.vertices.assign(spec.vertices.begin(), spec.vertices.end());
-    for (const auto& group : spec.groups) {
+    block.vertices.assign(recipe.vertices.begin(), recipe.vertices.end());
+    for (const auto& group : recipe.groups) {
         TriangleGroup g;
         for (const Triangle& t : group) {
             FileTriangle f;
@@ -48,9 +48,9 @@ MeshBlock FromSpec(const MeshSpec& spec)
 
 MeshBlock Cube()
 {
-    MeshSpec spec;
-    AddBox(spec, 0, {0, 0, 0}, {0.5f, 0.5f, 0.5f});
-    return FromSpec(spec);
+    MeshSpec recipe;
+    AddBox(recipe, 0, {0, 0, 0}, {0.5f, 0.5f, 0.5f});
+    return FromSpec(recipe);
 }
 
 const Vector3 kLight = Normalize(Vector3(0.3f, -0.8f, 0.5f));

@@ -87,21 +87,21 @@ inline void WriteVolume(Bytes& b, const BoundingVolume& v)
     b.Vec(v.centre);
 }
 
-inline std::string ModelBytes(const ModelSpec& spec)
+inline std::string ModelBytes(const ModelSpec& recipe)
 {
     Bytes b;
     b.Raw("MDL", 4);
     b.F32(1.0f);
-    WriteMesh(b, spec.main);
-    b.U32(std::uint32_t(spec.shapes.size()));
-    for (const BoundingVolume& s : spec.shapes) WriteVolume(b, s);
-    b.U32(std::uint32_t(spec.subMeshes.size()));
-    for (const SubMeshSpec& s : spec.subMeshes) {
+    WriteMesh(b, recipe.main);
+    b.U32(std::uint32_t(recipe.shapes.size()));
+    for (const BoundingVolume& s : recipe.shapes) WriteVolume(b, s);
+    b.U32(std::uint32_t(recipe.subMeshes.size()));
+    for (const SubMeshSpec& s : recipe.subMeshes) {
         WriteMesh(b, s.mesh);
         WriteVolume(b, s.volume);
     }
-    b.U32(std::uint32_t(spec.materials.size()));
-    for (const std::string& name : spec.materials) {
+    b.U32(std::uint32_t(recipe.materials.size()));
+    for (const std::string& name : recipe.materials) {
         char record[kMaterialRecordSize] = {};
         std::memcpy(record, name.data(), std::min(name.size(), kMaterialNameSize - 1));
         b.Raw(record, sizeof record);
@@ -114,10 +114,10 @@ inline std::string ModelBytes(const ModelSpec& spec)
     return b.Data();
 }
 
-inline void WriteModel(const std::filesystem::path& file, const ModelSpec& spec)
+inline void WriteModel(const std::filesystem::path& file, const ModelSpec& recipe)
 {
     std::filesystem::create_directories(file.parent_path());
-    const std::string bytes = ModelBytes(spec);
+    const std::string bytes = ModelBytes(recipe);
     std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 

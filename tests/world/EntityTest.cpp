@@ -133,9 +133,9 @@ protected:
 
     void WriteShapeModel(const std::string& name, std::vector<BoundingVolume> shapes)
     {
-        modeltest::ModelSpec spec;
-        spec.shapes = std::move(shapes);
-        modeltest::WriteModel(m_dir.Path() / "data" / "Models" / (name + ".mdl"), spec);
+        modeltest::ModelSpec recipe;
+        recipe.shapes = std::move(shapes);
+        modeltest::WriteModel(m_dir.Path() / "data" / "Models" / (name + ".mdl"), recipe);
     }
 
     int References(const std::string& name) const

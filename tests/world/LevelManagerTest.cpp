@@ -91,12 +91,12 @@ struct FixtureLevel {
     std::vector<FixtureObject> objects;
 };
 
-std::vector<std::uint8_t> MakeLevel(const FixtureLevel& spec)
+std::vector<std::uint8_t> MakeLevel(const FixtureLevel& recipe)
 {
     LevelBytes b;
     b.Name("QOR", 4);
-    b.F32(spec.version);
-    b.U8(spec.tree ? 1 : 0);
+    b.F32(recipe.version);
+    b.U8(recipe.tree ? 1 : 0);
 
     // Quadrant q spans (sx*0..sx*10, sz*0..sz*10): four vertices 4q .. 4q+3.
     const float signs[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};
@@ -136,8 +136,8 @@ std::vector<std::uint8_t> MakeLevel(const FixtureLevel& spec)
     b.Vec({0.2f, 0.2f, 0.2f});
     b.U32(0);  // second list
 
-    b.U32(std::uint32_t(spec.spawns.size()));
-    for (const FixtureSpawn& s : spec.spawns) {
+    b.U32(std::uint32_t(recipe.spawns.size()));
+    for (const FixtureSpawn& s : recipe.spawns) {
         b.U32(0);
         b.U32(std::uint32_t(s.kind));
         b.Vec(s.position);
@@ -145,8 +145,8 @@ std::vector<std::uint8_t> MakeLevel(const FixtureLevel& spec)
         b.Vec(UnitZ);
     }
     b.U32(0);  // third list
-    b.U32(std::uint32_t(spec.objects.size()));
-    for (const FixtureObject& o : spec.objects) {
+    b.U32(std::uint32_t(recipe.objects.size()));
+    for (const FixtureObject& o : recipe.objects) {
         b.Name(o.model, 100);
         b.U32(std::uint32_t(o.kind));
         b.F32(10.0f);
@@ -157,7 +157,7 @@ std::vector<std::uint8_t> MakeLevel(const FixtureLevel& spec)
         b.Vec(UnitZ);
     }
 
-    if (spec.tree) {
+    if (recipe.tree) {
         b.F32(10.0f);
         b.Vec(ZeroVector);
         b.F32(-1.0f);
@@ -219,10 +219,10 @@ protected:
 
 TEST_F(LevelManagerTest, HostingHandsSpawnPointsAndPlacedObjectsToTheServerInFileOrder)
 {
-    FixtureLevel spec;
-    spec.spawns = {{0, {10, 0, 5}}, {3, {-4, 1, 2}}};
-    spec.objects = {{"barrel", 0}, {"crate", 1}, {"wall", 2}, {"odd", 7}};
-    WriteLevel(Data(), "Hosted", MakeLevel(spec));
+    FixtureLevel recipe;
+    recipe.spawns = {{0, {10, 0, 5}}, {3, {-4, 1, 2}}};
+    recipe.objects = {{"barrel", 0}, {"crate", 1}, {"wall", 2}, {"odd", 7}};
+    WriteLevel(Data(), "Hosted", MakeLevel(recipe));
 
     // A client: nothing is requested.
     ASSERT_TRUE(m_level->Load("Hosted"));
