@@ -186,3 +186,14 @@ bool BinaryFile::ReadCount(std::uint32_t& count, std::uint64_t recordSize, const
     }
     return true;
 }
+
+bool BinaryFile::ReadFile(std::string_view path)
+{
+    if (!Open(path))
+        return false;
+    const bool read = ReadAll();
+    const bool closed = Close();
+    if (read && !closed)
+        return Reject("the file could not be closed");
+    return read && closed;
+}

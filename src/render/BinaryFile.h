@@ -60,6 +60,11 @@ public:
     static Vector3 Vector3At(const std::uint8_t* p);
 
 protected:
+    // Opens the file, reads it whole with ReadAll and closes it on every path (a stream left open
+    // would refuse the next file). False when it cannot be opened, read or closed.
+    bool ReadFile(std::string_view path);
+    virtual bool ReadAll() { return true; }
+
     // Logs "<origin> path: reason" and returns false: how the readers refuse a malformed file.
     bool Reject(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Reads a record count and checks that that many records of recordSize bytes can still follow.

@@ -26,13 +26,7 @@ std::uint32_t MeshBlock::TriangleCount() const
 bool ModelFile::Load(std::string_view path)
 {
     Clear();
-    if (!Open(path))
-        return false;
-    const bool read = ReadAll();
-    const bool closed = Close();
-    if (read && !closed)
-        return Reject("the file could not be closed");
-    return read && closed;
+    return ReadFile(path);
 }
 
 void ModelFile::Clear()

@@ -140,7 +140,7 @@ public:
 
 private:
     void Clear();
-    bool ReadAll();
+    bool ReadAll() override;
 
     bool ReadHeader();
     bool ReadMainMesh();

@@ -66,14 +66,7 @@ BinaryLevelFile::~BinaryLevelFile()
 bool BinaryLevelFile::Load(std::string_view path)
 {
     Unload();
-    if (!Open(path))
-        return false;
-    const bool read = ReadAll();
-    // Closed on every path: a stream left open would refuse the next level's file.
-    const bool closed = Close();
-    if (read && !closed)
-        return Reject("the file could not be closed");
-    return read && closed;
+    return ReadFile(path);
 }
 
 void BinaryLevelFile::Unload()

@@ -189,7 +189,7 @@ public:
     const QuadTreeFileNode* Root() const { return m_root.get(); }
 
 private:
-    bool ReadAll();
+    bool ReadAll() override;
     bool ReadHeader();
     bool ReadVertices();
     bool ReadTopLevelGroups();
