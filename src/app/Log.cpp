@@ -30,7 +30,8 @@ void Write(std::string_view text)
 {
     std::lock_guard<std::mutex> lock(LogMutex());
     std::cout << text;
-    if (g_stream) *g_stream << text;
+    // The file is flushed at once: a game that dies must still leave what it logged.
+    if (g_stream) *g_stream << text << std::flush;
 }
 
 void Line(std::string_view text)

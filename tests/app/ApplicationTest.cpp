@@ -1,6 +1,8 @@
 // The game as a player starts it: a real process in a fresh run directory.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <regex>
 #include <string>
@@ -69,6 +71,18 @@ TEST(ApplicationProcess, WindowIsTitledQorWith640By480ClientAndAltF4EndsWithZero
     auto code = game.Wait(20s);
     ASSERT_TRUE(code.has_value()) << "Alt+F4 did not close the game";
     EXPECT_EQ(*code, 0) << game.Stderr();
+}
+
+TEST(ApplicationProcess, AGameThatDiesStillLeavesWhatItLogged)
+{
+    PrivateDisplay display;
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    RunDirectory dir;
+    GameProcess game(dir, {}, {display.EnvEntry()});
+    ASSERT_FALSE(display.WaitForWindow(game.Pid(), "Qor", 10s).empty()) << game.Stderr();
+    game.Signal(SIGKILL);
+    ASSERT_TRUE(game.Wait(10s).has_value());
+    EXPECT_TRUE(std::regex_search(dir.ReadFile("qorout.txt"), kHeader)) << dir.ReadFile("qorout.txt");
 }
 
 }  // namespace
