@@ -4,6 +4,7 @@
 #include "app/Log.h"
 #include "render/BinaryFile.h"
 #include "render/FileRecords.h"
+#include "render/LittleEndianWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -34,36 +35,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // --- byte fixtures --------------------------------------------------------------------------
 
-class Bytes {
-public:
-    void U8(std::uint8_t v) { m_b.push_back(v); }
-    void U16(std::uint16_t v)
-    {
-        U8(static_cast<std::uint8_t>(v));
-        U8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            U8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
-    void Vec(const Vector3& v)
-    {
-        F32(v.x);
-        F32(v.y);
-        F32(v.z);
-    }
-    void Raw(const void* p, std::size_t n)
-    {
-        const auto* c = static_cast<const std::uint8_t*>(p);
-        m_b.insert(m_b.end(), c, c + n);
-    }
-    std::vector<std::uint8_t>& Data() { return m_b; }
-
-private:
-    std::vector<std::uint8_t> m_b;
-};
+using Bytes = LittleEndianWriter;
 
 struct Volume {
     std::int32_t kind = BoundingVolume::Box;

@@ -4,6 +4,7 @@
 
 #include "app/Log.h"
 #include "platform/Files.h"
+#include "render/LittleEndianWriter.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -30,41 +31,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Byte fixtures
 
-class Bytes {
-public:
-    void U8(std::uint8_t v) { data.push_back(v); }
-    void U16(std::uint16_t v)
-    {
-        U8(static_cast<std::uint8_t>(v));
-        U8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            U8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void I32(std::int32_t v) { U32(std::bit_cast<std::uint32_t>(v)); }
-    void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
-    void Vec(float x, float y, float z)
-    {
-        F32(x);
-        F32(y);
-        F32(z);
-    }
-    void Fill(std::size_t n, std::uint8_t v)
-    {
-        data.insert(data.end(), n, v);
-    }
-    void Name(const std::string& name, std::size_t size)
-    {
-        std::string padded = name;
-        padded.resize(size, '\0');
-        data.insert(data.end(), padded.begin(), padded.end());
-    }
-    std::size_t Size() const { return data.size(); }
-
-    std::vector<std::uint8_t> data;
-};
+using Bytes = LittleEndianWriter;
 
 void Patch32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
 {

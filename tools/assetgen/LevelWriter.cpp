@@ -1,6 +1,7 @@
 #include "LevelWriter.h"
 
 #include "platform/Files.h"
+#include "render/LittleEndianWriter.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,44 +15,15 @@
 namespace {
 
 // Little-endian, packed: the layout the reader decodes field by field.
-class Bytes {
+class Bytes : public LittleEndianWriter {
 public:
-    void U8(std::uint8_t v) { m_data.push_back(v); }
-    void U16(std::uint16_t v)
-    {
-        U8(static_cast<std::uint8_t>(v));
-        U8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            U8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void I32(std::int32_t v) { U32(std::bit_cast<std::uint32_t>(v)); }
-    void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
-    void Vec(const Vector3& v)
-    {
-        F32(v.x);
-        F32(v.y);
-        F32(v.z);
-    }
     void Colour(const LevelColour& c)
     {
         F32(c.red);
         F32(c.green);
         F32(c.blue);
     }
-    void Raw(const void* p, std::size_t n)
-    {
-        const auto* b = static_cast<const std::uint8_t*>(p);
-        m_data.insert(m_data.end(), b, b + n);
-    }
     void Count(std::size_t n) { U32(static_cast<std::uint32_t>(n)); }
-
-    std::vector<std::uint8_t>& Data() { return m_data; }
-
-private:
-    std::vector<std::uint8_t> m_data;
 };
 
 void WriteVertex(Bytes& out, const FileVertex& v)

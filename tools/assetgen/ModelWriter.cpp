@@ -1,6 +1,7 @@
 #include "ModelWriter.h"
 
 #include "FileOutput.h"
+#include "render/LittleEndianWriter.h"
 
 #include <bit>
 #include <cstdio>
@@ -11,34 +12,7 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr std::size_t kNameBytes = 100;
 
-class Bytes {
-public:
-    explicit Bytes(std::vector<std::uint8_t>& out) : m_out(out) {}
-
-    void U8(std::uint8_t v) { m_out.push_back(v); }
-    void U16(std::uint16_t v)
-    {
-        m_out.push_back(static_cast<std::uint8_t>(v));
-        m_out.push_back(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void I32(std::int32_t v) { U32(std::bit_cast<std::uint32_t>(v)); }
-    void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
-    void Vec(const Vector3& v)
-    {
-        F32(v.x);
-        F32(v.y);
-        F32(v.z);
-    }
-    void Zeros(std::size_t n) { m_out.insert(m_out.end(), n, 0); }
-
-private:
-    std::vector<std::uint8_t>& m_out;
-};
+using Bytes = LittleEndianWriter;
 
 bool CheckMesh(const MeshData& mesh)
 {
@@ -154,7 +128,7 @@ bool ModelWriter::Encode(const ModelData& model, std::vector<std::uint8_t>& out)
         }
     }
 
-    Bytes b(out);
+    Bytes b;
     b.U8('M');
     b.U8('D');
     b.U8('L');
@@ -206,6 +180,7 @@ bool ModelWriter::Encode(const ModelData& model, std::vector<std::uint8_t>& out)
     WriteOptionalPoint(b, model.muzzle);
     WriteOptionalPoint(b, model.pivot);
     b.Zeros(240);
+    out = std::move(b.data);
     return true;
 }
 
