@@ -92,6 +92,43 @@ TEST_F(GraphicsTest, SettingsComeFromTheFileOnlyWithTheirOwnTypes)
     EXPECT_EQ(read, m_graphics->GetSettings());
 }
 
+TEST_F(GraphicsTest, SizesTheDisplayCannotShowStartAt640By480)
+{
+    DisplayMode display;
+    ASSERT_TRUE(GetDisplayMode(display));
+    const std::string wide = std::to_string(display.width + 1);
+    const std::string tall = std::to_string(display.height + 1);
+    const std::string files[] = {
+        "int width = 0; int height = 300;",
+        "int width = 400; int height = 0;",
+        "int width = -640; int height = 480;",
+        "int width = " + wide + "; int height = 300;",
+        "int width = 400; int height = " + tall + ";",
+        "int width = 20000; int height = 20000;",
+    };
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text);
+        m_log.str("");
+        std::ofstream("data/config/gfxconfig.txt") << text << "\n";
+        ASSERT_TRUE(StartGraphics()) << LogText();
+        EXPECT_EQ(Device()->BackBufferWidth(), 640);
+        EXPECT_EQ(Device()->BackBufferHeight(), 480);
+        EXPECT_EQ(m_graphics->GetSettings().width, 640);
+        EXPECT_EQ(m_graphics->GetSettings().height, 480);
+        EXPECT_NE(LogText().find("starting at 640 x 480"), std::string::npos) << LogText();
+        m_graphics.reset();
+    }
+
+    // The display's own size is a size it offers.
+    m_log.str("");
+    std::ofstream("data/config/gfxconfig.txt")
+        << "int width = " << display.width << "; int height = " << display.height << ";\n";
+    ASSERT_TRUE(StartGraphics()) << LogText();
+    EXPECT_EQ(Device()->BackBufferWidth(), display.width);
+    EXPECT_EQ(Device()->BackBufferHeight(), display.height);
+    EXPECT_EQ(LogText().find("starting at 640 x 480"), std::string::npos) << LogText();
+}
+
 TEST_F(GraphicsTest, SkyColourSetsFogAndTheSharedSkyColour)
 {
     ASSERT_TRUE(StartGraphics());
