@@ -513,33 +513,29 @@ bool ConfigFile::Set(ConfigValueType type, std::string_view name, const void* so
 
 bool ConfigFile::Save(std::string_view path) const
 {
-    std::FILE* f = platform::OpenFile(path, "w");
-    if (!f) {
-        qlog::Printf("Config file \"%.*s\" could not be opened for writing\n",
-                     static_cast<int>(path.size()), path.data());
-        return false;
+    // Written whole or not at all: a save cut short leaves the settings that were there.
+    std::string reason;
+    const bool saved = platform::WriteFileWhole(path, [this](std::FILE* f) {
+        std::fprintf(f, "//Automatically generated file\n\n");
+        std::fprintf(f, "//Boolean values\n");
+        for (const auto& [name, value] : m_impl->bools)
+            std::fprintf(f, "bool %s = %s;\n", name.c_str(), value ? "true" : "false");
+        std::fprintf(f, "\n//Character values\n");
+        for (const auto& [name, value] : m_impl->chars) std::fprintf(f, "char %s = %d;\n", name.c_str(), value);
+        std::fprintf(f, "\n//Integer values\n");
+        for (const auto& [name, value] : m_impl->ints) std::fprintf(f, "int %s = %d;\n", name.c_str(), value);
+        std::fprintf(f, "\n//Floating Point values\n");
+        for (const auto& [name, value] : m_impl->floats)
+            std::fprintf(f, "float %s = %ff;\n", name.c_str(), static_cast<double>(value));
+        std::fprintf(f, "\n//Double floating point values\n");
+        for (const auto& [name, value] : m_impl->doubles)
+            std::fprintf(f, "double %s = %lf;\n", name.c_str(), value);
+        std::fprintf(f, "\n//End Auto Generated File\n");
+        return !std::ferror(f);
+    }, &reason);
+    if (!saved) {
+        qlog::Printf("Config file \"%.*s\" could not be written: %s\n", static_cast<int>(path.size()),
+                     path.data(), reason.c_str());
     }
-    std::fprintf(f, "//Automatically generated file\n\n");
-    std::fprintf(f, "//Boolean values\n");
-    for (const auto& [name, value] : m_impl->bools)
-        std::fprintf(f, "bool %s = %s;\n", name.c_str(), value ? "true" : "false");
-    std::fprintf(f, "\n//Character values\n");
-    for (const auto& [name, value] : m_impl->chars) std::fprintf(f, "char %s = %d;\n", name.c_str(), value);
-    std::fprintf(f, "\n//Integer values\n");
-    for (const auto& [name, value] : m_impl->ints) std::fprintf(f, "int %s = %d;\n", name.c_str(), value);
-    std::fprintf(f, "\n//Floating Point values\n");
-    for (const auto& [name, value] : m_impl->floats)
-        std::fprintf(f, "float %s = %ff;\n", name.c_str(), static_cast<double>(value));
-    std::fprintf(f, "\n//Double floating point values\n");
-    for (const auto& [name, value] : m_impl->doubles)
-        std::fprintf(f, "double %s = %lf;\n", name.c_str(), value);
-    std::fprintf(f, "\n//End Auto Generated File\n");
-    const bool written = !std::ferror(f);
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        qlog::Printf("Config file \"%.*s\" could not be written\n", static_cast<int>(path.size()),
-                     path.data());
-        return false;
-    }
-    return true;
+    return saved;
 }

@@ -10,8 +10,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/Log.h"
+#include "support/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -53,6 +55,14 @@ protected:
     {
         std::int32_t v = fallback;
         m_config.Get(name, v);
+        return v;
+    }
+
+    int GetIntAfterLoad(const std::string& name, const char* key) const
+    {
+        ConfigFile again;
+        std::int32_t v = INT_MIN;
+        if (again.Load(PathOf(name))) again.Get(key, v);
         return v;
     }
 
@@ -194,6 +204,22 @@ TEST_F(ConfigFileTest, SetRefusesWhatCouldNotBeReadBack)
     ASSERT_TRUE(m_config.Save(PathOf("s.txt")));
     ConfigFile again;
     EXPECT_TRUE(again.Load(PathOf("s.txt")));
+}
+
+TEST_F(ConfigFileTest, ASaveCutShortLeavesTheOldFile)
+{
+    const std::string old = "int width = 800;\n";
+    std::ofstream(PathOf("gfx.txt"), std::ios::binary) << old;
+    for (std::int32_t i = 0; i < 200; ++i) m_config.Set(ConfigValueType::Int, "value" + std::to_string(i), &i);
+    {
+        testsupport::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_FALSE(m_config.Save(PathOf("gfx.txt")));
+    }
+    EXPECT_EQ(ReadBack("gfx.txt"), old);
+    EXPECT_EQ(testsupport::OtherEntries(m_dir.string(), {"gfx.txt"}), std::vector<std::string>{});
+    ASSERT_TRUE(m_config.Save(PathOf("gfx.txt")));
+    EXPECT_EQ(GetIntAfterLoad("gfx.txt", "value199"), 199);
 }
 
 TEST_F(ConfigFileTest, SaveIntoAMissingFolderFails)

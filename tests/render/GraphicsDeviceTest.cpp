@@ -14,6 +14,7 @@
 #include "platform/gfx/ImageWriter.h"
 #include "platform/gfx/TextureLoader.h"
 #include "render/IndexBuffer.h"
+#include "support/FileSizeLimit.h"
 
 using namespace platform::gfx;
 using rendertest::GraphicsTest;
@@ -232,6 +233,18 @@ TEST_F(GraphicsTest, ScreenshotsAreWrittenAsBmp)
     EXPECT_EQ(img.surfaces[0][0].rgba[2], 0x60);
     EXPECT_FALSE(m_graphics->SaveScreenshot("no/such/folder/qor_1.bmp"));
     EXPECT_FALSE(m_graphics->SaveScreenshot(""));
+
+    // A screenshot cut short by a full disk is reported and leaves the picture that was there.
+    const std::string before = testsupport::ReadWholeFile("qor_0.bmp");
+    Device()->Clear(kClearTarget, 0xFFFFFFFF, 1.0f, 0);
+    {
+        testsupport::FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_FALSE(m_graphics->SaveScreenshot("qor_0.bmp"));
+        EXPECT_FALSE(m_graphics->SaveScreenshot("qor_0.png"));
+    }
+    EXPECT_TRUE(testsupport::ReadWholeFile("qor_0.bmp") == before);  // (too long to print)
+    EXPECT_FALSE(std::filesystem::exists("qor_0.png"));
 }
 
 TEST_F(GraphicsTest, TheMenuFrameIsClearedAndPresentedAtTheWindowsSize)
