@@ -263,7 +263,7 @@ bool WriteFileWhole(std::string_view path, const std::function<bool(std::FILE*)>
     }
     std::string why;
     bool ok = write(file);
-    if (!ok) why = "the writer gave up";
+    if (!ok) why = std::ferror(file) ? std::string("writing failed: ") + std::strerror(errno) : "nothing was written";
     if (ok && (std::fflush(file) != 0 || std::ferror(file))) {
         ok = false;
         why = std::string("writing failed: ") + std::strerror(errno);

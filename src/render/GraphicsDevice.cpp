@@ -49,8 +49,8 @@ bool GraphicsDevice::Init(platform::Window* window, bool fullscreenDefault)
     settings.fullscreen = fullscreenDefault;
     settings.ReadFrom(file);
     // A size the display cannot show (a hand-edited file, or one from a larger screen) must not
-    // keep the game from starting: it starts at the default size instead.
-    // (A display that reports no size bounds nothing.)
+    // keep the game from starting: it starts at the default size instead. A display that
+    // reports no size bounds nothing.
     const GraphicsSettings defaults;
     const bool displayKnown = m_displayMode.width > 0 && m_displayMode.height > 0;
     if (settings.width <= 0 || settings.height <= 0 ||
