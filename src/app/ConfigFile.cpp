@@ -3,23 +3,23 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <map>
 #include <string>
-#include <vector>
 
 #include "app/Log.h"
 #include "platform/Files.h"
 
 namespace {
 
+// One list per type, kept in name order; entries of one name keep the order they were added in.
 template <typename T>
-struct ConfigEntry {
-    std::string name;
-    T value;
-};
+using ConfigList = std::multimap<std::string, T, std::less<>>;
 
 bool IsSpace(char c)
 {
@@ -201,11 +201,13 @@ public:
     std::ifstream file;   // open while loading
     std::string pending;  // text read from the file and not yet consumed
     size_t next = 0;      // the statement splitter: where the next statement may start in pending
-    std::vector<ConfigEntry<bool>> bools;
-    std::vector<ConfigEntry<std::int8_t>> chars;
-    std::vector<ConfigEntry<std::int32_t>> ints;
-    std::vector<ConfigEntry<float>> floats;
-    std::vector<ConfigEntry<double>> doubles;
+    std::size_t steps = 0;  // the work of the current or last load
+    size_t searched = 0;  // pending[next, searched) is known to hold no ';'
+    ConfigList<bool> bools;
+    ConfigList<std::int8_t> chars;
+    ConfigList<std::int32_t> ints;
+    ConfigList<float> floats;
+    ConfigList<double> doubles;
 
     void Clear()
     {
@@ -213,6 +215,7 @@ public:
         file.clear();
         pending.clear();
         next = 0;
+        searched = 0;
         bools.clear();
         chars.clear();
         ints.clear();
@@ -220,38 +223,33 @@ public:
         doubles.clear();
     }
 
-    // Inserted after any entries of the same name, so the list stays sorted and the last one
-    // added is the last of its name.
+    // Inserted after any entries of the same name, so the last one added is the last of its
+    // name. Returns the work: the one entry placed, none moved.
     template <typename T>
-    static void Add(std::vector<ConfigEntry<T>>& list, std::string_view name, T value)
+    static std::size_t Add(ConfigList<T>& list, std::string_view name, T value)
     {
-        auto at = std::upper_bound(list.begin(), list.end(), name,
-                                   [](std::string_view n, const ConfigEntry<T>& e) { return n < e.name; });
-        list.insert(at, ConfigEntry<T>{std::string(name), value});
+        list.emplace(std::string(name), value);
+        return 1;
     }
 
     template <typename T>
-    static const T* Find(const std::vector<ConfigEntry<T>>& list, std::string_view name)
+    static const T* Find(const ConfigList<T>& list, std::string_view name)
     {
-        auto at = std::upper_bound(list.begin(), list.end(), name,
-                                   [](std::string_view n, const ConfigEntry<T>& e) { return n < e.name; });
-        if (at == list.begin() || std::prev(at)->name != name) return nullptr;
-        return &std::prev(at)->value;
+        auto at = list.upper_bound(name);
+        if (at == list.begin() || std::prev(at)->first != name) return nullptr;
+        return &std::prev(at)->second;
     }
 
+    // The value is in range for its type (ParseStatement checked).
     void AddConverted(ConfigValueType type, std::string_view name, const ParsedValue& v)
     {
         const std::int64_t whole = IntegerPart(v);
         switch (type) {
-        case ConfigValueType::Bool: Add(bools, name, whole != 0); break;
-        case ConfigValueType::Char:
-            Add(chars, name, static_cast<std::int8_t>(static_cast<std::uint8_t>(whole)));
-            break;
-        case ConfigValueType::Int:
-            Add(ints, name, static_cast<std::int32_t>(static_cast<std::uint32_t>(whole)));
-            break;
-        case ConfigValueType::Float: Add(floats, name, static_cast<float>(Numeric(v))); break;
-        case ConfigValueType::Double: Add(doubles, name, Numeric(v)); break;
+        case ConfigValueType::Bool: steps += Add(bools, name, whole != 0); break;
+        case ConfigValueType::Char: steps += Add(chars, name, static_cast<std::int8_t>(whole)); break;
+        case ConfigValueType::Int: steps += Add(ints, name, static_cast<std::int32_t>(whole)); break;
+        case ConfigValueType::Float: steps += Add(floats, name, static_cast<float>(Numeric(v))); break;
+        case ConfigValueType::Double: steps += Add(doubles, name, Numeric(v)); break;
         }
     }
 
@@ -298,6 +296,14 @@ public:
             error = "unreadable value for \"" + std::string(name) + "\"";
             return false;
         }
+        // A whole number that its type cannot hold is as unreadable as one that is no number.
+        const std::int64_t whole = IntegerPart(value);
+        if ((type == ConfigValueType::Char && (whole < INT8_MIN || whole > INT8_MAX)) ||
+            (type == ConfigValueType::Int && (whole < INT32_MIN || whole > INT32_MAX))) {
+            error = "value for \"" + std::string(name) + "\" is out of range for " +
+                    (type == ConfigValueType::Char ? "a char" : "an int");
+            return false;
+        }
         if (type == ConfigValueType::Float && value.floating &&
             std::fabs(value.number) > std::numeric_limits<float>::max()) {
             error = "value for \"" + std::string(name) + "\" is out of range for a float";
@@ -312,10 +318,17 @@ public:
         size_t linesRead = 0;
         std::string line;
         for (;;) {
-            while (next < pending.size() && IsSpace(pending[next])) ++next;
-            const size_t end = pending.find(';', next);
+            while (next < pending.size() && IsSpace(pending[next])) ++next, ++steps;
+            // Only text not searched before is searched, so a statement that takes many lines to
+            // reach its ';' costs its length, not its length times its lines.
+            const size_t from = std::max(next, searched);
+            const size_t end = pending.find(';', from);
+            steps += (end == std::string::npos ? pending.size() : end + 1) - std::min(from, pending.size());
             if (end == std::string::npos) {
+                // What is dropped is consumed text; what moves is the unfinished statement, which
+                // starts on the last line read.
                 pending.erase(0, next);
+                searched = pending.size();
                 next = 0;
                 if (!std::getline(file, line)) {
                     if (file.bad()) {
@@ -339,6 +352,7 @@ public:
             }
             if (end == next) {  // an empty statement: ";" alone
                 ++next;
+                searched = next;
                 continue;
             }
             std::string error;
@@ -352,6 +366,7 @@ public:
                 return false;
             }
             next = end + 1;
+            searched = next;
         }
     }
 };
@@ -363,6 +378,7 @@ ConfigFile::~ConfigFile() = default;
 bool ConfigFile::Load(std::string_view path)
 {
     Clear();
+    m_impl->steps = 0;
     if (!platform::OpenInput(m_impl->file, path)) {
         qlog::Printf("Config file \"%.*s\" could not be opened\n", static_cast<int>(path.size()),
                      path.data());
@@ -374,12 +390,18 @@ bool ConfigFile::Load(std::string_view path)
     m_impl->file.clear();
     m_impl->pending.clear();
     m_impl->next = 0;
+    m_impl->searched = 0;
     return ok;
 }
 
 void ConfigFile::Clear()
 {
     m_impl->Clear();
+}
+
+std::size_t ConfigFile::LastLoadSteps() const
+{
+    return m_impl->steps;
 }
 
 bool ConfigFile::Get(ConfigValueType type, std::string_view name, void* destination,
@@ -491,33 +513,29 @@ bool ConfigFile::Set(ConfigValueType type, std::string_view name, const void* so
 
 bool ConfigFile::Save(std::string_view path) const
 {
-    std::FILE* f = platform::OpenFile(path, "w");
-    if (!f) {
-        qlog::Printf("Config file \"%.*s\" could not be opened for writing\n",
-                     static_cast<int>(path.size()), path.data());
-        return false;
+    // Written whole or not at all: a save cut short leaves the settings that were there.
+    std::string reason;
+    const bool saved = platform::WriteFileWhole(path, [this](std::FILE* f) {
+        std::fprintf(f, "//Automatically generated file\n\n");
+        std::fprintf(f, "//Boolean values\n");
+        for (const auto& [name, value] : m_impl->bools)
+            std::fprintf(f, "bool %s = %s;\n", name.c_str(), value ? "true" : "false");
+        std::fprintf(f, "\n//Character values\n");
+        for (const auto& [name, value] : m_impl->chars) std::fprintf(f, "char %s = %d;\n", name.c_str(), value);
+        std::fprintf(f, "\n//Integer values\n");
+        for (const auto& [name, value] : m_impl->ints) std::fprintf(f, "int %s = %d;\n", name.c_str(), value);
+        std::fprintf(f, "\n//Floating Point values\n");
+        for (const auto& [name, value] : m_impl->floats)
+            std::fprintf(f, "float %s = %ff;\n", name.c_str(), static_cast<double>(value));
+        std::fprintf(f, "\n//Double floating point values\n");
+        for (const auto& [name, value] : m_impl->doubles)
+            std::fprintf(f, "double %s = %lf;\n", name.c_str(), value);
+        std::fprintf(f, "\n//End Auto Generated File\n");
+        return !std::ferror(f);
+    }, &reason);
+    if (!saved) {
+        qlog::Printf("Config file \"%.*s\" could not be written: %s\n", static_cast<int>(path.size()),
+                     path.data(), reason.c_str());
     }
-    std::fprintf(f, "//Automatically generated file\n\n");
-    std::fprintf(f, "//Boolean values\n");
-    for (const auto& e : m_impl->bools)
-        std::fprintf(f, "bool %s = %s;\n", e.name.c_str(), e.value ? "true" : "false");
-    std::fprintf(f, "\n//Character values\n");
-    for (const auto& e : m_impl->chars) std::fprintf(f, "char %s = %d;\n", e.name.c_str(), e.value);
-    std::fprintf(f, "\n//Integer values\n");
-    for (const auto& e : m_impl->ints) std::fprintf(f, "int %s = %d;\n", e.name.c_str(), e.value);
-    std::fprintf(f, "\n//Floating Point values\n");
-    for (const auto& e : m_impl->floats)
-        std::fprintf(f, "float %s = %ff;\n", e.name.c_str(), static_cast<double>(e.value));
-    std::fprintf(f, "\n//Double floating point values\n");
-    for (const auto& e : m_impl->doubles)
-        std::fprintf(f, "double %s = %lf;\n", e.name.c_str(), e.value);
-    std::fprintf(f, "\n//End Auto Generated File\n");
-    const bool written = !std::ferror(f);
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        qlog::Printf("Config file \"%.*s\" could not be written\n", static_cast<int>(path.size()),
-                     path.data());
-        return false;
-    }
-    return true;
+    return saved;
 }

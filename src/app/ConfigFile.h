@@ -27,7 +27,8 @@ class ConfigFileImpl;
 // in any case), a name, "=", a value and ";"; statements may span lines. Values are decimal,
 // octal ("010") or hexadecimal ("0x10") integers with an optional sign, numbers with a decimal
 // point (float when they carry an 'f'), or a leading part of "true" / "false". Each value is
-// converted to its declared type.
+// converted to its declared type; a char or int whose whole part the type cannot hold (char
+// -128 to 127, int 32-bit signed) is unreadable, as are floats beyond the float range.
 class ConfigFile {
 public:
     ConfigFile();
@@ -65,6 +66,11 @@ public:
     // Writes every entry, grouped by type and sorted by name. False when the file cannot be
     // opened or written.
     bool Save(std::string_view path) const;
+
+    // The work the last Load did: characters the statement splitter looked at, plus one for each
+    // entry placed in its list and each entry moved aside to make room. It grows with the size of
+    // the file, whatever order or layout its statements have.
+    std::size_t LastLoadSteps() const;
 
 private:
     std::unique_ptr<ConfigFileImpl> m_impl;

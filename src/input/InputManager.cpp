@@ -345,16 +345,15 @@ void InputManager::SaveBinds() const
 {
     // The run folder may not have a config folder yet; without it the bindings would be lost.
     platform::CreateDirectories(kConfigFolder);
-    std::FILE* file = platform::OpenFile(kBindsFile, "w");
-    if (!file) {
-        qlog::Printf("<InputManager::SaveBinds>Could not write %s.\n", kBindsFile);
-        return;
-    }
-    std::fprintf(file, "%f %f\n", m_sensitivityX, m_sensitivityY);
-    std::fprintf(file, "%d\n", m_mouseSteering);
-    for (const auto& [key, action] : m_bindings) std::fprintf(file, "%d %d\n", int(key), int(action));
-    if (std::ferror(file) | std::fclose(file))
-        qlog::Printf("<InputManager::SaveBinds>Could not write %s.\n", kBindsFile);
+    // Written whole or not at all: a save cut short must not leave the game without controls.
+    std::string reason;
+    const bool saved = platform::WriteFileWhole(kBindsFile, [this](std::FILE* file) {
+        std::fprintf(file, "%f %f\n", m_sensitivityX, m_sensitivityY);
+        std::fprintf(file, "%d\n", m_mouseSteering);
+        for (const auto& [key, action] : m_bindings) std::fprintf(file, "%d %d\n", int(key), int(action));
+        return !std::ferror(file);
+    }, &reason);
+    if (!saved) qlog::Printf("<InputManager::SaveBinds>Could not write %s: %s.\n", kBindsFile, reason.c_str());
 }
 
 void InputManager::SetDefaultBinds()

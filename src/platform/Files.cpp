@@ -1,6 +1,12 @@
 #include "platform/Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -212,6 +218,79 @@ std::FILE* OpenFile(std::string_view path, const char* mode)
     const bool writes = std::strchr(mode, 'w') || std::strchr(mode, 'a');
     const std::string resolved = writes ? ResolvePathForWrite(path) : ResolvePath(path);
     return std::fopen(resolved.c_str(), mode);
+}
+
+bool WriteFileWhole(std::string_view path, const std::function<bool(std::FILE*)>& write, std::string* reason)
+{
+    auto fail = [reason](std::string why) {
+        if (reason) *reason = std::move(why);
+        return false;
+    };
+    if (!write) return fail("nothing to write");
+    std::string target = ResolvePathForWrite(path);
+    // A link is followed, so the file it names is replaced and the link stays.
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        const fs::path real = fs::canonical(target, ec);
+        if (!ec) target = real.string();
+    }
+    const fs::path targetPath(target);
+    const std::string name = targetPath.filename().string();
+    if (name.empty() || name == "." || name == "..") return fail("\"" + target + "\" names no file");
+    const fs::path folder = targetPath.parent_path();
+
+    // A name of its own per writer, so two saves never share a temporary.
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = (folder / ("." + name + "." + std::to_string(::getpid()) + "-" +
+                               std::to_string(counter.fetch_add(1)) + ".tmp"))
+                        .string();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fail("cannot create a file in the folder of \"" + target + "\": " + std::strerror(errno));
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+
+    std::FILE* file = ::fdopen(fd, "w");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return fail(std::string("cannot write: ") + std::strerror(error));
+    }
+    std::string why;
+    bool ok = write(file);
+    if (!ok) why = std::ferror(file) ? std::string("writing failed: ") + std::strerror(errno) : "nothing was written";
+    if (ok && (std::fflush(file) != 0 || std::ferror(file))) {
+        ok = false;
+        why = std::string("writing failed: ") + std::strerror(errno);
+    }
+    if (ok && ::fsync(::fileno(file)) != 0) {
+        ok = false;
+        why = std::string("writing failed: ") + std::strerror(errno);
+    }
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        why = std::string("writing failed: ") + std::strerror(errno);
+    }
+    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        why = "cannot replace \"" + target + "\": " + std::strerror(errno);
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return fail(why);
+    }
+    // The new name itself lives in the folder: flush it too (where the system allows it).
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 bool OpenInput(std::ifstream& stream, std::string_view path, std::ios::openmode mode)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,16 @@ bool CreateDirectories(std::string_view folder);
 // std::fopen through the resolver: modes that write or append ("w", "a", and their "+" and "b"
 // forms) resolve for writing, the others for reading. Null on failure, like std::fopen.
 std::FILE* OpenFile(std::string_view path, const char* mode);
+
+// Writes a file whole or not at all, through the resolver for writing. `write` fills a new
+// temporary file in the target's folder; when it returns true and every byte is on the disk, the
+// temporary takes the target's name in one rename, so the game (or a crash in the middle) finds
+// either the old file or the new one, never a part of one. When the folder cannot be written,
+// `write` returns false, or a write, flush or the rename fails, the temporary is removed, the old
+// file stays as it was and the result is false, with the cause in `reason` when one is given.
+// A new file gets the usual permissions; a replaced one keeps its own.
+bool WriteFileWhole(std::string_view path, const std::function<bool(std::FILE*)>& write,
+                    std::string* reason = nullptr);
 
 // Opens a stream through the resolver (std::ios::in, or std::ios::out, is always added). True
 // when the stream is open.

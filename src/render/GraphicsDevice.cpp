@@ -48,6 +48,20 @@ bool GraphicsDevice::Init(platform::Window* window, bool fullscreenDefault)
     GraphicsSettings settings;
     settings.fullscreen = fullscreenDefault;
     settings.ReadFrom(file);
+    // A size the display cannot show (a hand-edited file, or one from a larger screen) must not
+    // keep the game from starting: it starts at the default size instead. A display that
+    // reports no size bounds nothing.
+    const GraphicsSettings defaults;
+    const bool displayKnown = m_displayMode.width > 0 && m_displayMode.height > 0;
+    if (settings.width <= 0 || settings.height <= 0 ||
+        (displayKnown && (settings.width > m_displayMode.width || settings.height > m_displayMode.height))) {
+        qlog::Printf("GraphicsDevice::Init - %s asks for %d x %d, which the display (%d x %d) does not offer; "
+                     "starting at %d x %d\n",
+                     kConfigPath, settings.width, settings.height, m_displayMode.width, m_displayMode.height,
+                     defaults.width, defaults.height);
+        settings.width = defaults.width;
+        settings.height = defaults.height;
+    }
     return Create(settings);
 }
 

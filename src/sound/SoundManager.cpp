@@ -140,11 +140,14 @@ bool SoundManager::LoadOptions()
 bool SoundManager::SaveOptions() const
 {
     platform::CreateDirectories(kConfigFolder);
-    std::FILE* file = platform::OpenFile(kOptionsFile, "w");
-    if (!file) return false;
-    std::fprintf(file, "%d %d %d %d", m_musicVolume, m_vehicleVolume, m_effectsVolume, m_ambientVolume);
-    const bool ok = !std::ferror(file);
-    return (std::fclose(file) == 0) && ok;
+    // Written whole or not at all: a save cut short leaves the volumes that were there.
+    std::string reason;
+    const bool saved = platform::WriteFileWhole(kOptionsFile, [this](std::FILE* file) {
+        std::fprintf(file, "%d %d %d %d", m_musicVolume, m_vehicleVolume, m_effectsVolume, m_ambientVolume);
+        return !std::ferror(file);
+    }, &reason);
+    if (!saved) qlog::Printf("<SoundManager::SaveOptions>Could not write %s: %s.\n", kOptionsFile, reason.c_str());
+    return saved;
 }
 
 void SoundManager::LoadSounds(const char* listName)

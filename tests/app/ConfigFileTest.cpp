@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "app/Log.h"
+#include "support/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +55,14 @@ protected:
     {
         std::int32_t v = fallback;
         m_config.Get(name, v);
+        return v;
+    }
+
+    int GetIntAfterLoad(const std::string& name, const char* key) const
+    {
+        ConfigFile again;
+        std::int32_t v = INT_MIN;
+        if (again.Load(PathOf(name))) again.Get(key, v);
         return v;
     }
 
@@ -193,6 +206,22 @@ TEST_F(ConfigFileTest, SetRefusesWhatCouldNotBeReadBack)
     EXPECT_TRUE(again.Load(PathOf("s.txt")));
 }
 
+TEST_F(ConfigFileTest, ASaveCutShortLeavesTheOldFile)
+{
+    const std::string old = "int width = 800;\n";
+    std::ofstream(PathOf("gfx.txt"), std::ios::binary) << old;
+    for (std::int32_t i = 0; i < 200; ++i) m_config.Set(ConfigValueType::Int, "value" + std::to_string(i), &i);
+    {
+        testsupport::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_FALSE(m_config.Save(PathOf("gfx.txt")));
+    }
+    EXPECT_EQ(ReadBack("gfx.txt"), old);
+    EXPECT_EQ(testsupport::OtherEntries(m_dir.string(), {"gfx.txt"}), std::vector<std::string>{});
+    ASSERT_TRUE(m_config.Save(PathOf("gfx.txt")));
+    EXPECT_EQ(GetIntAfterLoad("gfx.txt", "value199"), 199);
+}
+
 TEST_F(ConfigFileTest, SaveIntoAMissingFolderFails)
 {
     EXPECT_FALSE(m_config.Save(PathOf("no/such/folder/gfx.txt")));
@@ -242,7 +271,13 @@ TEST_F(ConfigFileTest, StatementTable)
         {"bool x = true ;", T::Bool, false, 0},
         {"c x = 65;", T::Char, true, 65},
         {"char x = -128;", T::Char, true, -128},
-        {"char x = 300;", T::Char, true, 44},
+        {"char x = 127;", T::Char, true, 127},
+        {"char x = 127.9;", T::Char, true, 127},
+        {"char x = -128.5;", T::Char, true, -128},
+        {"char x = 128;", T::Char, false, 0},
+        {"char x = 300;", T::Char, false, 0},
+        {"char x = -129;", T::Char, false, 0},
+        {"char x = 0x100;", T::Char, false, 0},
         {"i x = 0x10;", T::Int, true, 16},
         {"int x = 0XfF;", T::Int, true, 255},
         {"int x = 010;", T::Int, true, 8},
@@ -252,7 +287,17 @@ TEST_F(ConfigFileTest, StatementTable)
         {"int x = -5;", T::Int, true, -5},
         {"int x = +5;", T::Int, true, 5},
         {"int x = -0x10;", T::Int, true, -16},
-        {"int x = 0xFFFFFFFF;", T::Int, true, -1},
+        {"int x = 2147483647;", T::Int, true, 2147483647},
+        {"int x = -2147483648;", T::Int, true, -2147483648.0},
+        {"int x = 2147483647.9;", T::Int, true, 2147483647},
+        {"int x = 0x7FFFFFFF;", T::Int, true, 2147483647},
+        {"int x = 2147483648;", T::Int, false, 0},
+        {"int x = -2147483649;", T::Int, false, 0},
+        {"int x = 4294967297;", T::Int, false, 0},
+        {"int x = 0xFFFFFFFF;", T::Int, false, 0},
+        {"int x = 5000000000.0;", T::Int, false, 0},
+        {"int x = -1.0e300;", T::Int, false, 0},
+        {"bool x = 4294967296;", T::Bool, true, 1},
         {"int x = 5 ;", T::Int, true, 5},
         {"int x = 09;", T::Int, false, 0},
         {"int x = 5x;", T::Int, false, 0},
@@ -328,6 +373,46 @@ TEST_F(ConfigFileTest, LongLinesAreReadWhole)
     EXPECT_EQ(GetInt("a"), 1);
     EXPECT_EQ(GetInt("b"), INT_MIN);
     EXPECT_EQ(GetInt("c"), 3);
+}
+
+TEST_F(ConfigFileTest, OutOfRangeValuesStopTheParseWithALogLine)
+{
+    std::ostringstream log;
+    qlog::SetLogStream(&log);
+    const bool loaded = LoadText("int a = 1;\nint big = 4294967297;\nint c = 3;\n");
+    qlog::SetLogStream(nullptr);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(GetInt("a"), 1);
+    EXPECT_EQ(GetInt("big"), INT_MIN);
+    EXPECT_EQ(GetInt("c"), INT_MIN);
+    EXPECT_NE(log.str().find("line 2: value for \"big\" is out of range for an int"), std::string::npos)
+        << log.str();
+}
+
+// The loader's work is held to a small multiple of the file's length, for the layouts that once
+// made it grow with the square of it.
+TEST_F(ConfigFileTest, LoadingWorkGrowsWithTheFileNotItsSquare)
+{
+    constexpr int kCount = 20000;
+    // Statements in descending name order: each would go in front of all the others.
+    std::string descending;
+    for (int i = kCount - 1; i >= 0; --i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "int k%05d = %d;\n", i, i);
+        descending += line;
+    }
+    ASSERT_TRUE(LoadText(descending));
+    EXPECT_LE(m_config.LastLoadSteps(), 4 * descending.size());
+    EXPECT_EQ(GetInt("k00000"), 0);
+    EXPECT_EQ(GetInt("k19999"), 19999);
+
+    // A long text that never reaches a ';': every line would search all the lines before it.
+    std::string open = "int a = 1;\nint b =";
+    for (int i = 0; i < kCount; ++i) open += " 2 and more words\n";
+    ASSERT_TRUE(LoadText(open));
+    EXPECT_LE(m_config.LastLoadSteps(), 4 * open.size());
+    EXPECT_EQ(GetInt("a"), 1);
+    EXPECT_EQ(GetInt("b"), INT_MIN);
 }
 
 TEST_F(ConfigFileTest, BadStatementKeepsEarlierValues)

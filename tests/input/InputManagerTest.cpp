@@ -11,9 +11,11 @@
 #include <string>
 
 #include "app/Application.h"
+#include "app/Log.h"
 #include "platform/input/Cursor.h"
 #include "platform/input/ScanCodes.h"
 #include "platform/input/ScriptedInput.h"
+#include "support/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 using platform::input::ScriptedInput;
@@ -99,6 +101,27 @@ TEST_F(InputTest, SavedBindingsAreReadBack)
     EXPECT_FLOAT_EQ(y, 0.25f);
     EXPECT_EQ(again.GetMouseSteering(), 1);
     EXPECT_EQ(again.GetBinds().size(), 2u);
+}
+
+TEST_F(InputTest, BindingsSavedWhenTheDiskIsFullLeaveTheOldFile)
+{
+    const std::string old = "2.5 0.25\n1\n17 4\n";
+    WriteBinds(old);
+    Start();
+    m_input->SetBind(200, ActionAccelerate);
+    std::ostringstream log;
+    qlog::SetLogStream(&log);
+    {
+        testsupport::FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.Ok());
+        m_input->SaveBinds();
+    }
+    qlog::SetLogStream(nullptr);
+    EXPECT_EQ(ReadBinds(), old);
+    EXPECT_NE(log.str().find("Could not write data/config/binds.txt"), std::string::npos) << log.str();
+    EXPECT_EQ(testsupport::OtherEntries("data/config", {"binds.txt"}), std::vector<std::string>{});
+    m_input.reset();
+    EXPECT_EQ(ReadBinds(), "2.500000 0.250000\n1\n17 4\n200 0\n");
 }
 
 TEST_F(InputTest, HeldKeysFollowTheKeyAndOnlyOneShotActionsQueue)

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "support/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +122,77 @@ TEST_F(FilesTest, ListDirectory)
     EXPECT_FALSE(platform::ListDirectory(m_root + "/data/none", names));
     EXPECT_TRUE(names.empty());
     EXPECT_FALSE(platform::ListDirectory(m_root + "/data/levels/test.lvl", names));
+}
+
+// A writer that puts its text into the file and says whether it succeeded.
+std::function<bool(std::FILE*)> Writes(const std::string& text, bool succeeds = true)
+{
+    return [text, succeeds](std::FILE* f) { return std::fputs(text.c_str(), f) >= 0 && succeeds; };
+}
+
+TEST_F(FilesTest, WholeFileWritesReplaceTheOldFileAndLeaveNothingElse)
+{
+    const std::string config = m_root + "/Data/Config";
+    std::ofstream(config + "/binds.txt") << "old";
+    fs::permissions(config + "/binds.txt", fs::perms::owner_read | fs::perms::owner_write);
+    std::string reason = "untouched";
+    ASSERT_TRUE(platform::WriteFileWhole(m_root + "\\data\\CONFIG\\Binds.txt", Writes("new text\n"), &reason));
+    EXPECT_EQ(reason, "untouched");
+    EXPECT_EQ(testsupport::ReadWholeFile(config + "/binds.txt"), "new text\n");
+    EXPECT_EQ(EntriesOf(config), (Names{"binds.txt"}));
+    // A replaced file keeps its permissions.
+    EXPECT_EQ(fs::status(config + "/binds.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // A new file is made; a link is followed and stays a link.
+    ASSERT_TRUE(platform::WriteFileWhole(config + "/sound.txt", Writes("1 2 3 4")));
+    EXPECT_EQ(testsupport::ReadWholeFile(config + "/sound.txt"), "1 2 3 4");
+    fs::create_symlink("binds.txt", config + "/link.txt");
+    ASSERT_TRUE(platform::WriteFileWhole(config + "/link.txt", Writes("through the link")));
+    EXPECT_TRUE(fs::is_symlink(config + "/link.txt"));
+    EXPECT_EQ(testsupport::ReadWholeFile(config + "/binds.txt"), "through the link");
+    EXPECT_EQ(EntriesOf(config), (Names{"binds.txt", "link.txt", "sound.txt"}));
+}
+
+TEST_F(FilesTest, AFailedWholeFileWriteLeavesTheOldFile)
+{
+    const std::string config = m_root + "/Data/Config";
+    const std::string old = "old settings\n";
+    std::ofstream(config + "/gfx.txt") << old;
+    fs::create_directory(config + "/folder");
+    const std::string big(100000, 'x');
+
+    struct Case {
+        const char* what;
+        std::string path;
+        std::function<bool(std::FILE*)> write;
+        std::size_t sizeLimit;  // 0: none
+    };
+    const Case cases[] = {
+        {"the writer gives up half way", config + "/gfx.txt", Writes("half", false), 0},
+        {"the disk fills up", config + "/gfx.txt", Writes(big), 4096},
+        {"no writer", config + "/gfx.txt", nullptr, 0},
+        {"the folder does not exist", config + "/none/gfx.txt", Writes("x"), 0},
+        {"the folder is a file", config + "/gfx.txt/inner.txt", Writes("x"), 0},
+        {"the target is a folder", config + "/folder", Writes("x"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        bool written = true;
+        if (c.sizeLimit) {
+            testsupport::FileSizeLimit limit(c.sizeLimit);
+            ASSERT_TRUE(limit.Ok());
+            written = platform::WriteFileWhole(c.path, c.write, &reason);
+        } else {
+            written = platform::WriteFileWhole(c.path, c.write, &reason);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(testsupport::ReadWholeFile(config + "/gfx.txt"), old);
+        EXPECT_EQ(EntriesOf(config), (Names{"folder", "gfx.txt"}));
+        EXPECT_TRUE(fs::is_empty(config + "/folder"));
+    }
 }
 
 TEST_F(FilesTest, RelativePathsStartAtTheWorkingDirectory)

@@ -14,6 +14,7 @@
 #include "platform/gfx/ImageWriter.h"
 #include "platform/gfx/TextureLoader.h"
 #include "render/IndexBuffer.h"
+#include "support/FileSizeLimit.h"
 
 using namespace platform::gfx;
 using rendertest::GraphicsTest;
@@ -90,6 +91,43 @@ TEST_F(GraphicsTest, SettingsComeFromTheFileOnlyWithTheirOwnTypes)
     read.width = read.height = 1;
     read.ReadFrom(file);
     EXPECT_EQ(read, m_graphics->GetSettings());
+}
+
+TEST_F(GraphicsTest, SizesTheDisplayCannotShowStartAt640By480)
+{
+    DisplayMode display;
+    ASSERT_TRUE(GetDisplayMode(display));
+    const std::string wide = std::to_string(display.width + 1);
+    const std::string tall = std::to_string(display.height + 1);
+    const std::string files[] = {
+        "int width = 0; int height = 300;",
+        "int width = 400; int height = 0;",
+        "int width = -640; int height = 480;",
+        "int width = " + wide + "; int height = 300;",
+        "int width = 400; int height = " + tall + ";",
+        "int width = 20000; int height = 20000;",
+    };
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text);
+        m_log.str("");
+        std::ofstream("data/config/gfxconfig.txt") << text << "\n";
+        ASSERT_TRUE(StartGraphics()) << LogText();
+        EXPECT_EQ(Device()->BackBufferWidth(), 640);
+        EXPECT_EQ(Device()->BackBufferHeight(), 480);
+        EXPECT_EQ(m_graphics->GetSettings().width, 640);
+        EXPECT_EQ(m_graphics->GetSettings().height, 480);
+        EXPECT_NE(LogText().find("starting at 640 x 480"), std::string::npos) << LogText();
+        m_graphics.reset();
+    }
+
+    // The display's own size is a size it offers.
+    m_log.str("");
+    std::ofstream("data/config/gfxconfig.txt")
+        << "int width = " << display.width << "; int height = " << display.height << ";\n";
+    ASSERT_TRUE(StartGraphics()) << LogText();
+    EXPECT_EQ(Device()->BackBufferWidth(), display.width);
+    EXPECT_EQ(Device()->BackBufferHeight(), display.height);
+    EXPECT_EQ(LogText().find("starting at 640 x 480"), std::string::npos) << LogText();
 }
 
 TEST_F(GraphicsTest, SkyColourSetsFogAndTheSharedSkyColour)
@@ -195,6 +233,18 @@ TEST_F(GraphicsTest, ScreenshotsAreWrittenAsBmp)
     EXPECT_EQ(img.surfaces[0][0].rgba[2], 0x60);
     EXPECT_FALSE(m_graphics->SaveScreenshot("no/such/folder/qor_1.bmp"));
     EXPECT_FALSE(m_graphics->SaveScreenshot(""));
+
+    // A screenshot cut short by a full disk is reported and leaves the picture that was there.
+    const std::string before = testsupport::ReadWholeFile("qor_0.bmp");
+    Device()->Clear(kClearTarget, 0xFFFFFFFF, 1.0f, 0);
+    {
+        testsupport::FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_FALSE(m_graphics->SaveScreenshot("qor_0.bmp"));
+        EXPECT_FALSE(m_graphics->SaveScreenshot("qor_0.png"));
+    }
+    EXPECT_TRUE(testsupport::ReadWholeFile("qor_0.bmp") == before);  // (too long to print)
+    EXPECT_FALSE(std::filesystem::exists("qor_0.png"));
 }
 
 TEST_F(GraphicsTest, TheMenuFrameIsClearedAndPresentedAtTheWindowsSize)

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "sound/AmbientSoundEvent.h"
 #include "sound/SoundStopEvent.h"
+#include "support/FileSizeLimit.h"
 
 using namespace soundtest;
 using platform::audio::Output;
@@ -224,6 +225,22 @@ TEST_F(SoundManagerTest, OptionsAreClampedAndSaved)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "255 0 128 70");
+}
+
+TEST_F(SoundManagerTest, OptionsSavedWhenTheDiskIsFullLeaveTheOldFile)
+{
+    std::ofstream("data/config/sound.txt") << "1 2 3 4";
+    SoundManager sound;
+    sound.SetMusicVolume(200);
+    {
+        testsupport::FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_FALSE(sound.SaveOptions());
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile("data/config/sound.txt"), "1 2 3 4");
+    EXPECT_EQ(testsupport::OtherEntries("data/config", {"sound.txt"}), std::vector<std::string>{});
+    EXPECT_TRUE(sound.SaveOptions());
+    EXPECT_EQ(testsupport::ReadWholeFile("data/config/sound.txt"), "200 128 128 255");
 }
 
 TEST_F(SoundManagerTest, MalformedOrMissingOptionsKeepTheDefaults)

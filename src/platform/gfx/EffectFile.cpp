@@ -1,6 +1,9 @@
 #include "platform/gfx/EffectFile.h"
 
 #include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -325,7 +328,14 @@ private:
         Advance();
         return w;
     }
-    double ExpectNumber()
+    // A number as the file writes it, with its text and line for messages about its value.
+    struct Number {
+        double value;
+        std::string text;
+        int line;
+    };
+
+    Number TakeNumber()
     {
         if (m_tok.kind != Tok::Number) Fail("expected a number but found " + Describe());
         std::string text = m_tok.text;
@@ -339,8 +349,34 @@ private:
         else
             v = std::strtod(text.c_str(), &end);
         if (!end || *end != '\0') Fail("'" + m_tok.text + "' is not a number");
+        Number n{v, m_tok.text, m_tok.line};
         Advance();
-        return v;
+        return n;
+    }
+
+    double ExpectNumber() { return TakeNumber().value; }
+
+    // Integers and floats are only converted from a number that fits them: a value such as 2E22
+    // for a state or 1e10 for an int is refused here.
+    int64_t ExpectWhole(double low, double high, const std::string& what)
+    {
+        const Number n = TakeNumber();
+        const double whole = std::trunc(n.value);
+        if (!(whole >= low && whole <= high)) throw ParseError{n.line, "'" + n.text + "' is out of range for " + what};
+        return int64_t(whole);
+    }
+
+    // A state value: a 32-bit pattern, written unsigned (colours such as 0xFF808080) or signed.
+    uint32_t ExpectStateNumber(const std::string& state)
+    {
+        return uint32_t(ExpectWhole(double(INT32_MIN), double(UINT32_MAX), state));
+    }
+
+    float ExpectFloat(const std::string& what)
+    {
+        const Number n = TakeNumber();
+        if (!(std::fabs(n.value) <= double(FLT_MAX))) throw ParseError{n.line, "'" + n.text + "' is out of range for " + what};
+        return float(n.value);
     }
 
     void ParseParam()
@@ -383,19 +419,19 @@ private:
             if (p.type == ParamType::Bool) {
                 p.integer = ParseBool() ? 1 : 0;
             } else if (p.type == ParamType::Int) {
-                p.integer = int32_t(ExpectNumber());
+                p.integer = int32_t(ExpectWhole(double(INT32_MIN), double(INT32_MAX), "an int"));
             } else {
                 const int n = FloatCount(p.type);
                 if (IsPunct('{')) {
                     Advance();
                     for (int i = 0; i < n; ++i) {
                         if (i) Expect(',');
-                        p.floats[i] = float(ExpectNumber());
+                        p.floats[i] = ExpectFloat("a float");
                     }
                     Expect('}');
                 } else {
                     // One number fills every component.
-                    const float v = float(ExpectNumber());
+                    const float v = ExpectFloat("a float");
                     for (int i = 0; i < n; ++i) p.floats[i] = v;
                 }
             }
@@ -433,15 +469,15 @@ private:
     uint32_t ParseValue(ValueKind kind, const std::string& state)
     {
         auto named = [&](auto& table) -> uint32_t {
-            if (m_tok.kind == Tok::Number) return uint32_t(int64_t(ExpectNumber()));
+            if (m_tok.kind == Tok::Number) return ExpectStateNumber(state);
             const std::string w = ExpectWord("a value");
             if (const Named* n = FindNamed(table, w)) return n->value;
             Fail("'" + w + "' is not a value of " + state);
         };
         switch (kind) {
         case ValueKind::Bool: return ParseBool() ? 1u : 0u;
-        case ValueKind::Number: return uint32_t(int64_t(ExpectNumber()));
-        case ValueKind::Float: return FloatBits(float(ExpectNumber()));
+        case ValueKind::Number: return ExpectStateNumber(state);
+        case ValueKind::Float: return FloatBits(ExpectFloat(state));
         case ValueKind::Compare: return named(kCompare);
         case ValueKind::Blend: return named(kBlend);
         case ValueKind::BlendOp: return named(kBlendOp);
@@ -463,7 +499,7 @@ private:
     {
         Expect('[');
         const double v = ExpectNumber();
-        if (v < 0 || v >= kMaxTextureStages || v != double(int(v))) Fail("a texture stage must be 0 to 7");
+        if (!(v >= 0 && v < kMaxTextureStages) || v != double(int(v))) Fail("a texture stage must be 0 to 7");
         Expect(']');
         return int(v);
     }

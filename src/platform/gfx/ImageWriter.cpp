@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "platform/Files.h"
@@ -28,13 +29,20 @@ bool WriteImageFile(std::string_view path, int width, int height, const std::vec
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
     for (size_t i = 0; i < size_t(width) * height; ++i)
         for (int c = 0; c < 3; ++c) rgb[i * 3 + size_t(c)] = rgba[i * 4 + size_t(c)];
-    const std::string target = platform::ResolvePathForWrite(path);
-    int ok = 0;
-    if (ext == "bmp") ok = stbi_write_bmp(target.c_str(), width, height, 3, rgb.data());
-    else if (ext == "png") ok = stbi_write_png(target.c_str(), width, height, 4, rgba.data(), width * 4);
-    else if (ext == "tga") ok = stbi_write_tga(target.c_str(), width, height, 4, rgba.data());
-    else if (ext == "jpg" || ext == "jpeg") ok = stbi_write_jpg(target.c_str(), width, height, 3, rgb.data(), 90);
-    return ok != 0;
+    if (ext != "bmp" && ext != "png" && ext != "tga" && ext != "jpg" && ext != "jpeg") return false;
+    // The encoder hands its bytes to the file as it goes; the picture is written whole or not at
+    // all, so a screenshot cut short leaves the one that was there.
+    return platform::WriteFileWhole(path, [&](std::FILE* file) {
+        auto put = [](void* context, void* data, int size) {
+            std::fwrite(data, 1, static_cast<size_t>(size), static_cast<std::FILE*>(context));
+        };
+        int ok = 0;
+        if (ext == "bmp") ok = stbi_write_bmp_to_func(put, file, width, height, 3, rgb.data());
+        else if (ext == "png") ok = stbi_write_png_to_func(put, file, width, height, 4, rgba.data(), width * 4);
+        else if (ext == "tga") ok = stbi_write_tga_to_func(put, file, width, height, 4, rgba.data());
+        else ok = stbi_write_jpg_to_func(put, file, width, height, 3, rgb.data(), 90);
+        return ok != 0 && !std::ferror(file);
+    });
 }
 
 }  // namespace platform::gfx

@@ -102,6 +102,19 @@ TEST(EffectFileTest, MalformedFilesAreRefusedWithTheirLine)
         {"float a { MinFilter = Linear; };\ntechnique T { pass P { } }", "only a texture parameter"},
         {"float a;\ntechnique T { pass P { Texture[0] = a; } }", "'a' is not a texture parameter"},
         {"technique T { pass P { MinFilter[9] = Linear; } }", "a texture stage must be 0 to 7"},
+        // Numbers that do not fit what they set are refused before any conversion.
+        {"technique T {\n pass P { AlphaRef = 2E22; } }", "test.fx(2): '2E22' is out of range for AlphaRef"},
+        {"technique T { pass P { StencilRef = 4294967296; } }", "'4294967296' is out of range for StencilRef"},
+        {"technique T { pass P { StencilMask = -2147483649; } }", "is out of range for StencilMask"},
+        {"technique T { pass P { FogColor = 0xFFFFFFFFFFFFFFFFFF; } }", "is out of range for FogColor"},
+        {"technique T { pass P { ZFunc = 1e30; } }", "'1e30' is out of range for ZFunc"},
+        {"technique T { pass P { MaxAnisotropy[0] = 1e300; } }", "is out of range for MaxAnisotropy"},
+        {"technique T { pass P { FogDensity = 1e39; } }", "'1e39' is out of range for FogDensity"},
+        {"technique T { pass P { PointSize = -1e999; } }", "is out of range for PointSize"},
+        {"int n = 1e10;\ntechnique T { pass P { } }", "test.fx(1): '1e10' is out of range for an int"},
+        {"int n = -2147483649;\ntechnique T { pass P { } }", "is out of range for an int"},
+        {"float f = 1e39;\ntechnique T { pass P { } }", "'1e39' is out of range for a float"},
+        {"float4 v = {1, 2, 1e300, 4};\ntechnique T { pass P { } }", "'1e300' is out of range for a float"},
     };
     for (const Case& c : cases) {
         EffectDecl decl;
@@ -150,6 +163,28 @@ technique Fixed { pass One { AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestB
     EXPECT_EQ(p.samplerStates[0].stage, 1);
     ASSERT_EQ(p.textures.size(), 1u);
     EXPECT_EQ(p.textures[0].param, "sky");
+}
+
+TEST(EffectFileTest, NumbersAtTheEdgesOfTheirRangeAreKept)
+{
+    const char* text = R"(
+int lowest = -2147483648;
+int highest = 2147483647.5;
+float big = -3.4e38;
+technique T { pass P { StencilMask = 4294967295; StencilWriteMask = -1; StencilRef = -2147483648; } }
+)";
+    EffectDecl d;
+    std::string errors;
+    ASSERT_TRUE(ParseEffect(text, "t.fx", d, errors)) << errors;
+    ASSERT_EQ(d.params.size(), 3u);
+    EXPECT_EQ(d.params[0].integer, INT32_MIN);
+    EXPECT_EQ(d.params[1].integer, INT32_MAX);
+    EXPECT_EQ(d.params[2].floats[0], -3.4e38f);
+    const PassDecl& p = d.techniques[0].passes[0];
+    ASSERT_EQ(p.renderStates.size(), 3u);
+    EXPECT_EQ(p.renderStates[0].second, 0xFFFFFFFFu);
+    EXPECT_EQ(p.renderStates[1].second, 0xFFFFFFFFu);
+    EXPECT_EQ(p.renderStates[2].second, 0x80000000u);
 }
 
 TEST_F(EffectTest, ASharedParameterSetThroughOneEffectIsSeenByAnother)
