@@ -318,6 +318,20 @@ void SoundManager::StopSound(int channel)
     m_channels.erase(ChannelIndex(channel));
 }
 
+void SoundManager::StopSoundsOf(const BEntity* owner)
+{
+    if (!owner) return;
+    for (auto it = m_channels.begin(); it != m_channels.end();) {
+        if (it->second.owner != owner) {
+            ++it;
+            continue;
+        }
+        m_audio.Stop(it->second.channel);
+        m_audio.SetReserved(it->second.channel, false);
+        it = m_channels.erase(it);
+    }
+}
+
 void SoundManager::Update(const Vector3* listenerPosition, const Vector3* listenerVelocity, float forwardX,
                           float forwardY, float forwardZ, float topX, float topY, float topZ)
 {

@@ -40,6 +40,9 @@ public:
                   bool reserve, BEntity* owner, SoundCallback callback);
     void UpdateSound(int channel, const Vector3* position, const Vector3* velocity, int frequency);
     void StopSound(int channel);
+    // Stops every sound that belongs to the owner: an entity calls it as it is destroyed, so no
+    // record keeps a pointer to what is gone.
+    void StopSoundsOf(const BEntity* owner);
 
     // Once a frame: the listener (when a position is given), then every record's callback,
     // position, velocity and volume.
@@ -70,8 +73,8 @@ public:
     const SoundChannel* FindRecord(int channel) const;
     platform::audio::AudioSystem& GetAudio() { return m_audio; }
 
-    // Tells whether an owner is about to be removed; set by the entity manager. Without it
-    // owners are taken to stay.
+    // Tells whether an owner is about to be removed; the entity manager installs its own while it
+    // exists. Without one, owners are taken to stay.
     using OwnerRemovedTest = bool (*)(const BEntity* owner);
     static void SetOwnerRemovedTest(OwnerRemovedTest test) { s_ownerRemoved = test; }
 
