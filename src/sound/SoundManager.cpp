@@ -20,8 +20,6 @@ constexpr const char* kConfigFolder = "data/config";
 constexpr const char* kSoundFolder = "data\\Sounds\\";
 constexpr int kChannelCount = 128;
 constexpr std::size_t kMaxListLine = 254;
-// The length of one sample at 22.05 kHz, in milliseconds.
-constexpr double kMillisecondsPerSample = 0.045351475;
 constexpr float kRolloff = 0.058f;
 
 platform::audio::Vec3f ToAudio(const Vector3& v)
@@ -255,7 +253,7 @@ int SoundManager::PlaySound(const char* name, const Vector3* position, const Vec
         EventManager* events = EventManager::Instance();
         if (!loop && timer && events) {
             timer->Tick();
-            const double due = timer->RealTime() + m_audio.SampleLength(sample) * kMillisecondsPerSample;
+            const double due = timer->RealTime() + PlayingMilliseconds(sample);
             events->Schedule(std::make_unique<SoundStopEvent>(channel), TimerSpec{due, 0.0, 1}, EventClock::Real);
         }
         // A one-shot whose stop cannot be scheduled is not reserved: it would keep its channel for
@@ -285,6 +283,16 @@ int SoundManager::PlaySound(const char* name, const Vector3* position, const Vec
     const platform::audio::Vec3f v = ToAudio(record.velocity);
     m_audio.Set3DAttributes(channel, &p, &v);
     return channel;
+}
+
+// How long the sample plays from start to end: its length at the frequency it starts with (its
+// own rate unless its defaults say otherwise).
+double SoundManager::PlayingMilliseconds(platform::audio::SampleHandle sample) const
+{
+    platform::audio::SampleInfo info;
+    if (!m_audio.GetSampleInfo(sample, info)) return 0.0;
+    const int frequency = info.frequency > 0 ? info.frequency : info.rate;
+    return frequency > 0 ? info.frames * 1000.0 / frequency : 0.0;
 }
 
 SoundChannel* SoundManager::RecordOf(int channel)

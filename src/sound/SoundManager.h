@@ -35,7 +35,7 @@ public:
 
     // Plays a sample (loaded now when it is not yet), returning its channel or -1. Without a
     // position it plays at the listener. volume < 0 means 128. A reserved one-shot keeps its
-    // channel until it has had its length at 22.05 kHz on the real clock.
+    // channel for as long as the sample plays (its own length in time) on the real clock.
     int PlaySound(const char* name, const Vector3* position, const Vector3* velocity, int volume, bool loop,
                   bool reserve, BEntity* owner, SoundCallback callback);
     void UpdateSound(int channel, const Vector3* position, const Vector3* velocity, int frequency);
@@ -80,6 +80,7 @@ public:
 
 private:
     SoundChannel* RecordOf(int channel);
+    double PlayingMilliseconds(platform::audio::SampleHandle sample) const;
 
     // First, so that it outlives everything that plays through it.
     platform::audio::AudioSystem m_audio;
