@@ -148,7 +148,14 @@ bool SoundManager::SaveOptions() const
 void SoundManager::LoadSounds(const char* listName)
 {
     const std::string listPath = std::string(kSoundFolder) + (listName ? listName : "");
-    std::FILE* file = listName ? platform::OpenFile(listPath, "r") : nullptr;
+    std::string resolved;
+    std::string reason;
+    std::FILE* file = nullptr;
+    if (listName && !ResolveSoundFile(listName, resolved, reason))
+        qlog::Printf("<SoundManager::LoadSounds>Refused the sound list %s: %s.\n", listPath.c_str(),
+                     reason.c_str());
+    else if (listName)
+        file = std::fopen(resolved.c_str(), "r");
     if (!file) {
         qlog::Write("<SoundManager::LoadSounds>Failed to open the text file\n");
         return;
@@ -381,7 +388,12 @@ void SoundManager::LoadMusic(const char* name)
     m_musicStream = 0;
     m_musicChannel = -1;
     const std::string path = std::string(kSoundFolder) + (name ? name : "");
-    if (name) m_musicStream = m_audio.OpenStream(platform::ResolvePath(path), true);
+    std::string resolved;
+    std::string reason;
+    if (name && !ResolveSoundFile(name, resolved, reason))
+        qlog::Printf("<SoundManager::LoadMusic>Refused %s: %s.\n", path.c_str(), reason.c_str());
+    else if (name)
+        m_musicStream = m_audio.OpenStream(resolved, true);
     if (!m_musicStream) {
         qlog::Write("<SoundManager::LoadMusic>Failed to load music stream.");
         qlog::Write(path);
