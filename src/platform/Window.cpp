@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -295,10 +296,12 @@ void PumpSystemEvents()
     // One pump, then everything it gathered: events arriving meanwhile wait for the next call,
     // so a flood of them cannot hold the loop here.
     SDL_PumpEvents();
+    int left = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_Event events[64];
-    for (;;) {
-        const int got = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    while (left > 0) {
+        const int got = SDL_PeepEvents(events, std::min(left, 64), SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         if (got <= 0) break;
+        left -= got;
         for (int i = 0; i < got; ++i) {
             Message msg;
             if (Translate(events[i], msg)) s.system.push_back(msg);
