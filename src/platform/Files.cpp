@@ -179,6 +179,32 @@ bool FileExists(std::string_view path)
     return !ec && fs::exists(status) && !fs::is_directory(status);
 }
 
+bool IsRegularFile(std::string_view path)
+{
+    const std::string resolved = ResolvePath(path);
+    if (resolved.empty()) return false;
+    std::error_code ec;
+    return fs::is_regular_file(fs::status(resolved, ec));
+}
+
+bool StaysInsideFolder(std::string_view name)
+{
+    if (name.empty()) return true;
+    if (name.front() == '/' || name.front() == '\\') return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size()) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            // A colon would make a drive path ("C:\...") on the system the data came from.
+            if (c < 0x20 || c == 0x7F || c == ':') return false;
+            if (c != '/' && c != '\\') continue;
+        }
+        if (name.substr(start, i - start) == "..") return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 bool DirectoryExists(std::string_view path)
 {
     const std::string resolved = ResolvePath(path);

@@ -31,6 +31,15 @@ std::string ResolvePathForWrite(std::string_view path);
 // True when the path resolves to an existing entry that is not a folder.
 bool FileExists(std::string_view path);
 
+// True when the path resolves to a regular file, links followed: not a folder, a device or a
+// pipe, which a loader must never open (a pipe or a terminal would hold it waiting).
+bool IsRegularFile(std::string_view path);
+
+// True when a name joined to a data folder stays inside it: relative, no ".." part, no drive
+// and no control characters; either slash separates. The empty name is the folder itself. Every
+// name that reaches a path from a data file or the network is checked with this.
+bool StaysInsideFolder(std::string_view name);
+
 // True when the path resolves to an existing folder.
 bool DirectoryExists(std::string_view path);
 

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -32,6 +33,8 @@ struct State {
     // pass that closed it.
     std::vector<std::unique_ptr<Window>> windows;
     std::deque<Message> posted;
+    // Messages made from the system's events, waiting for the loop to fetch them one by one.
+    std::deque<Message> system;
     InputEventHook inputHook;
     int cursorCount = 0;
     bool videoUp = false;
@@ -69,6 +72,7 @@ void ShutDownVideoIfIdle()
         if (w->alive) return;
     for (const auto& w : s.windows) SDL_DestroyWindow(w->sdl);
     s.windows.clear();
+    s.system.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     s.videoUp = false;
 }
@@ -218,9 +222,11 @@ void DestroyWindow(Window* window)
     // Like the desktop original, the procedure hears of the destruction while the window still exists.
     if (window->proc) window->proc(window, Msg::Destroy, 0, 0);
     window->alive = false;
-    for (auto it = s.posted.begin(); it != s.posted.end();) {
-        if (it->window == window) it = s.posted.erase(it);
-        else ++it;
+    for (std::deque<Message>* queue : {&s.posted, &s.system}) {
+        for (auto it = queue->begin(); it != queue->end();) {
+            if (it->window == window) it = queue->erase(it);
+            else ++it;
+        }
     }
     SDL_SetWindowGrab(window->sdl, SDL_FALSE);
     SDL_HideWindow(window->sdl);
@@ -283,20 +289,36 @@ std::string GetWindowTitle(const Window* window)
     return IsWindow(window) ? std::string(SDL_GetWindowTitle(window->sdl)) : std::string();
 }
 
+void PumpSystemEvents()
+{
+    State& s = S();
+    if (!s.videoUp) return;
+    // One pump, then everything it gathered: events arriving meanwhile wait for the next call,
+    // so a flood of them cannot hold the loop here.
+    SDL_PumpEvents();
+    int left = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event events[64];
+    while (left > 0) {
+        const int got = SDL_PeepEvents(events, std::min(left, 64), SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (got <= 0) break;
+        left -= got;
+        for (int i = 0; i < got; ++i) {
+            Message msg;
+            if (Translate(events[i], msg)) s.system.push_back(msg);
+        }
+    }
+}
+
 bool PeekMessage(Message& out)
 {
     State& s = S();
-    if (!s.posted.empty()) {
-        out = s.posted.front();
-        s.posted.pop_front();
-        return true;
-    }
-    if (!s.videoUp) return false;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (Translate(e, out)) return true;
-    }
-    return false;
+    // Every pending event reaches the input layer now, whatever the message handed out.
+    PumpSystemEvents();
+    std::deque<Message>& queue = !s.posted.empty() ? s.posted : s.system;
+    if (queue.empty()) return false;
+    out = queue.front();
+    queue.pop_front();
+    return true;
 }
 
 intptr_t DispatchMessage(const Message& msg)

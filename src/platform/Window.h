@@ -5,8 +5,9 @@
 
 // The game's one window and its message loop, over SDL2. The game keeps the shape of a classic
 // desktop message loop: a window class with a window procedure, at most one message fetched per
-// pass, posted quit/close/destroy messages and a default handler. Keyboard and mouse events are
-// not window messages here: they go straight to the input layer as they are pumped.
+// pass, posted quit/close/destroy messages and a default handler. Keyboard and mouse events go
+// straight to the input layer as they are pumped, all of them at every pump, so the input never
+// waits for the one-message-a-pass rhythm; keys are also queued as messages for the procedure.
 namespace platform {
 
 class Window;
@@ -75,9 +76,12 @@ void ShowWindow(Window* window, bool show);
 void GetClientSize(const Window* window, int& width, int& height);
 std::string GetWindowTitle(const Window* window);
 
-// Fetches at most one message (posted messages first, then the system's events) and removes it.
-// Keyboard and mouse events met on the way are handed to the input layer. Never blocks.
+// Pumps the system's events (see PumpSystemEvents), then fetches at most one message (posted
+// messages first, then those made from the system's events) and removes it. Never blocks.
 bool PeekMessage(Message& out);
+// Takes every event the system holds: keyboard, mouse and focus events reach the input layer
+// at once, and those that make window messages are queued for PeekMessage. Never blocks.
+void PumpSystemEvents();
 intptr_t DispatchMessage(const Message& msg);
 void PostMessage(Window* window, Msg msg, uintptr_t wParam = 0, intptr_t lParam = 0);
 void PostQuitMessage(int exitCode);

@@ -1,5 +1,6 @@
 #include "render/FileRecords.h"
 
+#include "platform/Files.h"
 #include "render/BinaryFile.h"
 
 #include <algorithm>
@@ -125,25 +126,7 @@ long FindStripIndexOutOfRange(const StripList& list, std::uint32_t vertexCount)
 
 bool IsSafeTextureName(std::string_view name)
 {
-    if (name.empty())
-        return true;
-    if (name.front() == '/' || name.front() == '\\')
-        return false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= name.size(); ++i) {
-        if (i < name.size()) {
-            const unsigned char c = static_cast<unsigned char>(name[i]);
-            // A colon would make a drive path ("C:\...") on the system the data came from.
-            if (c < 0x20 || c == 0x7F || c == ':')
-                return false;
-            if (c != '/' && c != '\\')
-                continue;
-        }
-        if (name.substr(start, i - start) == "..")
-            return false;
-        start = i + 1;
-    }
-    return true;
+    return platform::StaysInsideFolder(name);
 }
 
 bool IsSaneLength(float length)

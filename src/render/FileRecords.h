@@ -94,8 +94,8 @@ long FindTriangleOutOfRange(const TriangleGroup& group, std::uint32_t vertexCoun
 // The first strip index at or beyond vertexCount, or -1.
 long FindStripIndexOutOfRange(const StripList& list, std::uint32_t vertexCount);
 
-// A texture name that stays inside the textures folder: relative, no ".." part, no drive or
-// control characters. The empty name (no texture) is safe.
+// A texture or model name that stays inside its folder (platform::StaysInsideFolder). The empty
+// name (no texture) is safe.
 bool IsSafeTextureName(std::string_view name);
 
 // What a data file may hand on to the physics engine, whose assertions end the program on

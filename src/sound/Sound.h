@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/audio/AudioSystem.h"
 
@@ -28,3 +29,9 @@ private:
     platform::audio::AudioSystem* m_audio = nullptr;
     platform::audio::SampleHandle m_sample = 0;
 };
+
+// The file a name below "data\Sounds\" stands for, resolved for opening. False, with the reason,
+// when the name leaves the folder or names something that is there but is not a regular file (a
+// folder, a device, a pipe): such a name is never opened. A name that names nothing passes, and
+// its open fails as any missing file does.
+bool ResolveSoundFile(std::string_view name, std::string& resolved, std::string& reason);

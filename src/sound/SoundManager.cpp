@@ -20,8 +20,6 @@ constexpr const char* kConfigFolder = "data/config";
 constexpr const char* kSoundFolder = "data\\Sounds\\";
 constexpr int kChannelCount = 128;
 constexpr std::size_t kMaxListLine = 254;
-// The length of one sample at 22.05 kHz, in milliseconds.
-constexpr double kMillisecondsPerSample = 0.045351475;
 constexpr float kRolloff = 0.058f;
 
 platform::audio::Vec3f ToAudio(const Vector3& v)
@@ -153,7 +151,14 @@ bool SoundManager::SaveOptions() const
 void SoundManager::LoadSounds(const char* listName)
 {
     const std::string listPath = std::string(kSoundFolder) + (listName ? listName : "");
-    std::FILE* file = listName ? platform::OpenFile(listPath, "r") : nullptr;
+    std::string resolved;
+    std::string reason;
+    std::FILE* file = nullptr;
+    if (listName && !ResolveSoundFile(listName, resolved, reason))
+        qlog::Printf("<SoundManager::LoadSounds>Refused the sound list %s: %s.\n", listPath.c_str(),
+                     reason.c_str());
+    else if (listName)
+        file = std::fopen(resolved.c_str(), "r");
     if (!file) {
         qlog::Write("<SoundManager::LoadSounds>Failed to open the text file\n");
         return;
@@ -258,7 +263,7 @@ int SoundManager::PlaySound(const char* name, const Vector3* position, const Vec
         EventManager* events = EventManager::Instance();
         if (!loop && timer && events) {
             timer->Tick();
-            const double due = timer->RealTime() + m_audio.SampleLength(sample) * kMillisecondsPerSample;
+            const double due = timer->RealTime() + PlayingMilliseconds(sample);
             events->Schedule(std::make_unique<SoundStopEvent>(channel), TimerSpec{due, 0.0, 1}, EventClock::Real);
         }
         // A one-shot whose stop cannot be scheduled is not reserved: it would keep its channel for
@@ -290,6 +295,16 @@ int SoundManager::PlaySound(const char* name, const Vector3* position, const Vec
     return channel;
 }
 
+// How long the sample plays from start to end: its length at the frequency it starts with (its
+// own rate unless its defaults say otherwise).
+double SoundManager::PlayingMilliseconds(platform::audio::SampleHandle sample) const
+{
+    platform::audio::SampleInfo info;
+    if (!m_audio.GetSampleInfo(sample, info)) return 0.0;
+    const int frequency = info.frequency > 0 ? info.frequency : info.rate;
+    return frequency > 0 ? info.frames * 1000.0 / frequency : 0.0;
+}
+
 SoundChannel* SoundManager::RecordOf(int channel)
 {
     if (channel < 0) return nullptr;
@@ -319,6 +334,20 @@ void SoundManager::StopSound(int channel)
     m_audio.Stop(channel);
     m_audio.SetReserved(channel, false);
     m_channels.erase(ChannelIndex(channel));
+}
+
+void SoundManager::StopSoundsOf(const BEntity* owner)
+{
+    if (!owner) return;
+    for (auto it = m_channels.begin(); it != m_channels.end();) {
+        if (it->second.owner != owner) {
+            ++it;
+            continue;
+        }
+        m_audio.Stop(it->second.channel);
+        m_audio.SetReserved(it->second.channel, false);
+        it = m_channels.erase(it);
+    }
 }
 
 void SoundManager::Update(const Vector3* listenerPosition, const Vector3* listenerVelocity, float forwardX,
@@ -362,7 +391,12 @@ void SoundManager::LoadMusic(const char* name)
     m_musicStream = 0;
     m_musicChannel = -1;
     const std::string path = std::string(kSoundFolder) + (name ? name : "");
-    if (name) m_musicStream = m_audio.OpenStream(platform::ResolvePath(path), true);
+    std::string resolved;
+    std::string reason;
+    if (name && !ResolveSoundFile(name, resolved, reason))
+        qlog::Printf("<SoundManager::LoadMusic>Refused %s: %s.\n", path.c_str(), reason.c_str());
+    else if (name)
+        m_musicStream = m_audio.OpenStream(resolved, true);
     if (!m_musicStream) {
         qlog::Write("<SoundManager::LoadMusic>Failed to load music stream.");
         qlog::Write(path);

@@ -35,11 +35,14 @@ public:
 
     // Plays a sample (loaded now when it is not yet), returning its channel or -1. Without a
     // position it plays at the listener. volume < 0 means 128. A reserved one-shot keeps its
-    // channel until it has had its length at 22.05 kHz on the real clock.
+    // channel for as long as the sample plays (its own length in time) on the real clock.
     int PlaySound(const char* name, const Vector3* position, const Vector3* velocity, int volume, bool loop,
                   bool reserve, BEntity* owner, SoundCallback callback);
     void UpdateSound(int channel, const Vector3* position, const Vector3* velocity, int frequency);
     void StopSound(int channel);
+    // Stops every sound that belongs to the owner: an entity calls it as it is destroyed, so no
+    // record keeps a pointer to what is gone.
+    void StopSoundsOf(const BEntity* owner);
 
     // Once a frame: the listener (when a position is given), then every record's callback,
     // position, velocity and volume.
@@ -70,13 +73,14 @@ public:
     const SoundChannel* FindRecord(int channel) const;
     platform::audio::AudioSystem& GetAudio() { return m_audio; }
 
-    // Tells whether an owner is about to be removed; set by the entity manager. Without it
-    // owners are taken to stay.
+    // Tells whether an owner is about to be removed; the entity manager installs its own while it
+    // exists. Without one, owners are taken to stay.
     using OwnerRemovedTest = bool (*)(const BEntity* owner);
     static void SetOwnerRemovedTest(OwnerRemovedTest test) { s_ownerRemoved = test; }
 
 private:
     SoundChannel* RecordOf(int channel);
+    double PlayingMilliseconds(platform::audio::SampleHandle sample) const;
 
     // First, so that it outlives everything that plays through it.
     platform::audio::AudioSystem m_audio;

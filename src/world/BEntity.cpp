@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "render/ModelHandle.h"
+#include "sound/SoundManager.h"
 
 #include <atomic>
 #include <new>
@@ -24,6 +25,9 @@ BEntity::BEntity(std::int32_t type) : NetObject(type), m_serial(NextSerial()) {}
 
 BEntity::~BEntity()
 {
+    // A kind's Cleanup stops its sounds; whatever still plays for this entity ends here, before
+    // the pool can hand the address to another one.
+    if (SoundManager* sound = SoundManager::Instance()) sound->StopSoundsOf(this);
     ReleaseModel();
 }
 

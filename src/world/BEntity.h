@@ -25,7 +25,7 @@ public:
     // The id of an entity that has not been mapped yet.
     static constexpr std::int32_t NoId = -1;
 
-    // Releases the model and destroys the geom.
+    // Stops the sounds that still belong to it, releases the model and destroys the geom.
     ~BEntity() override;
 
     BEntity(const BEntity&) = delete;

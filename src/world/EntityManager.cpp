@@ -2,19 +2,32 @@
 
 #include "app/EventManager.h"
 #include "render/Frustum.h"
+#include "sound/SoundManager.h"
 #include "world/Geom.h"
 #include "world/RemoveEntityEvent.h"
 
 #include <memory>
 
+namespace {
+
+bool OwnerRemovalPending(const BEntity* owner)
+{
+    return owner->IsRemovalPending();
+}
+
+}  // namespace
+
 EntityManager::EntityManager()
 {
+    // A sound that follows an entity stays where it is once the entity is on its way out.
+    SoundManager::SetOwnerRemovedTest(OwnerRemovalPending);
     Init();
 }
 
 EntityManager::~EntityManager()
 {
     Shutdown();
+    SoundManager::SetOwnerRemovedTest(nullptr);
 }
 
 void EntityManager::Init()

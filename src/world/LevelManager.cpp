@@ -5,6 +5,7 @@
 
 #include "app/Log.h"
 #include "math/MatrixHelpers.h"
+#include "platform/Files.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Effect.h"
 #include "render/Frustum.h"
@@ -19,11 +20,9 @@ constexpr const char* kLevelExtension = ".qor";
 // another drive (names reach us from race files and from the network).
 bool IsSafeLevelName(std::string_view name)
 {
-    if (name.empty() || name.front() == '.') return false;
-    for (const char c : name) {
-        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
-    }
-    return true;
+    // A level is a file of the levels folder itself: no sub-folder and nothing hidden.
+    return !name.empty() && name.front() != '.' && name.find_first_of("/\\") == std::string_view::npos &&
+           platform::StaysInsideFolder(name);
 }
 
 platform::gfx::Device* CurrentDevice()

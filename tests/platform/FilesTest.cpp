@@ -195,6 +195,27 @@ TEST_F(FilesTest, AFailedWholeFileWriteLeavesTheOldFile)
     }
 }
 
+TEST(FileNames, ANameStaysInsideItsFolderOnlyWhenNoPartClimbsOut)
+{
+    for (const char* name :
+         {"", "a.wav", "misc/tone.wav", "misc\\tone.wav", "a..b", "...", "x/./y", "(RACE1)dome.mp3"})
+        EXPECT_TRUE(platform::StaysInsideFolder(name)) << name;
+    for (const char* name :
+         {"..", "../x", "..\\x", "a/../../x", "a\\..", "/etc/passwd", "\\x", "C:x", "a\tb", "a\x7f"})
+        EXPECT_FALSE(platform::StaysInsideFolder(name)) << name;
+}
+
+TEST_F(FilesTest, OnlyPlainFilesAreRegularFiles)
+{
+    fs::create_symlink(m_root + "/Data/Levels/Test.lvl", m_root + "/Data/Levels/link.lvl");
+    fs::create_symlink("/dev/zero", m_root + "/Data/Levels/zero.lvl");
+    EXPECT_TRUE(platform::IsRegularFile(m_root + "/data/levels/test.lvl"));
+    EXPECT_TRUE(platform::IsRegularFile(m_root + "/Data/Levels/link.lvl"));
+    EXPECT_FALSE(platform::IsRegularFile(m_root + "/Data/Levels/zero.lvl"));
+    EXPECT_FALSE(platform::IsRegularFile(m_root + "/Data/Levels"));
+    EXPECT_FALSE(platform::IsRegularFile(m_root + "/Data/Levels/none.lvl"));
+}
+
 TEST_F(FilesTest, RelativePathsStartAtTheWorkingDirectory)
 {
     const fs::path before = fs::current_path();

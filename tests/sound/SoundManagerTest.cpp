@@ -103,36 +103,43 @@ TEST_F(SoundManagerTest, ANearerSourceIsLouder)
 
 TEST_F(SoundManagerTest, AReservedOneShotIsStoppedAfterItsLengthOnTheRealClock)
 {
-    std::uint32_t now = 5000;
-    platform::SetClockSource([&] { return now; });
-    {
-        Timer timer;
-        EventManager events;
-        timer.SetRunning(false);  // the game is paused
-        // 22050 samples at 11025 Hz: two seconds of sound, reserved for one second.
-        WriteTone("data/Sounds/misc/long.wav", 22050, 11025, 441.0);
-        SoundManager& sound = Start();
-        const int channel = sound.PlaySound("misc/long.wav", nullptr, nullptr, 255, false, true, nullptr, nullptr);
-        ASSERT_GE(channel, 0);
-        EXPECT_TRUE(sound.GetAudio().IsReserved(channel));
-        auto frame = [&](std::uint32_t advance) {
-            now += advance;
-            timer.Update();
-            events.Dispatch();
-            sound.Update();
-        };
-        frame(999);
-        EXPECT_NE(sound.FindRecord(channel), nullptr);
-        EXPECT_GT(Hear(100).Both(), 0.05);
-        frame(2);
-        EXPECT_EQ(sound.FindRecord(channel), nullptr);
-        EXPECT_FALSE(sound.GetAudio().IsReserved(channel));
-        EXPECT_FALSE(sound.GetAudio().IsPlaying(channel));
-        EXPECT_LT(Hear(100).Both(), kSilence);
-        EXPECT_EQ(timer.GameTime(), 0.0);
-        m_sound.reset();
+    // 22050 samples last one, two or half a second by the sample's own rate.
+    struct Case {
+        int rate;
+        std::uint32_t milliseconds;
+    };
+    for (const Case c : {Case{22050, 1000}, Case{11025, 2000}, Case{44100, 500}}) {
+        SCOPED_TRACE(c.rate);
+        std::uint32_t now = 5000;
+        platform::SetClockSource([&] { return now; });
+        {
+            Timer timer;
+            EventManager events;
+            timer.SetRunning(false);  // the game is paused
+            WriteTone("data/Sounds/misc/long.wav", 22050, c.rate, 441.0);
+            SoundManager& sound = Start();
+            const int channel = sound.PlaySound("misc/long.wav", nullptr, nullptr, 255, false, true, nullptr, nullptr);
+            ASSERT_GE(channel, 0);
+            EXPECT_TRUE(sound.GetAudio().IsReserved(channel));
+            auto frame = [&](std::uint32_t advance) {
+                now += advance;
+                timer.Update();
+                events.Dispatch();
+                sound.Update();
+            };
+            frame(c.milliseconds - 1);
+            EXPECT_NE(sound.FindRecord(channel), nullptr);
+            EXPECT_TRUE(sound.GetAudio().IsReserved(channel));
+            frame(2);
+            EXPECT_EQ(sound.FindRecord(channel), nullptr);
+            EXPECT_FALSE(sound.GetAudio().IsReserved(channel));
+            EXPECT_FALSE(sound.GetAudio().IsPlaying(channel));
+            EXPECT_LT(Hear(100).Both(), kSilence);
+            EXPECT_EQ(timer.GameTime(), 0.0);
+            m_sound.reset();
+        }
+        platform::ResetClockSource();
     }
-    platform::ResetClockSource();
 }
 
 TEST_F(SoundManagerTest, MusicKeepsPlayingWithoutFrameUpdates)

@@ -76,6 +76,11 @@ void InputHub::UpdateHook()
     }
 }
 
+void InputHub::PumpWindowEvents()
+{
+    if (!m_scripted) PumpSystemEvents();
+}
+
 void InputHub::OnSdlEvent(const SDL_Event& e)
 {
     switch (e.type) {

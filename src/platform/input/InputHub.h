@@ -24,6 +24,10 @@ public:
     void Register(Mouse* mouse);
     void Unregister(Mouse* mouse);
 
+    // Takes every event the window system holds, so that an immediate read sees all of them; a
+    // script supplies its events itself.
+    void PumpWindowEvents();
+
     // The events, whatever their source.
     void OnSdlEvent(const SDL_Event& event);
     void OnKey(std::uint8_t scanCode, bool pressed);

@@ -39,6 +39,7 @@ void Keyboard::Unacquire()
 
 DeviceResult Keyboard::GetState(std::uint8_t (&keys)[256]) const
 {
+    InputHub::Get().PumpWindowEvents();
     if (!m_acquired) return m_lost ? DeviceResult::InputLost : DeviceResult::NotAcquired;
     std::memcpy(keys, InputHub::Get().Keys(), sizeof keys);
     return DeviceResult::Ok;

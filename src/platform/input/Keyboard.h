@@ -25,7 +25,7 @@ public:
     DeviceResult Acquire();
     void Unacquire();
 
-    // 256 bytes, 0x80 while the key is held.
+    // 256 bytes, 0x80 while the key is held, after every event the window had pending.
     DeviceResult GetState(std::uint8_t (&keys)[256]) const;
 
     // Takes up to max transitions, oldest first.

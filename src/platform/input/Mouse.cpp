@@ -40,6 +40,7 @@ void Mouse::Unacquire()
 
 DeviceResult Mouse::GetState(MouseSnapshot& state)
 {
+    InputHub::Get().PumpWindowEvents();
     if (!m_acquired) return m_lost ? DeviceResult::InputLost : DeviceResult::NotAcquired;
     state.dx = m_dx;
     state.dy = m_dy;

@@ -23,7 +23,8 @@ public:
     DeviceResult Acquire();
     void Unacquire();
 
-    // Movement and wheel gathered since the previous successful read; buttons as held now.
+    // Movement and wheel gathered since the previous successful read; buttons as held now. The
+    // window's pending events are taken first.
     DeviceResult GetState(MouseSnapshot& state);
 
     DeviceResult GetBufferedData(MouseData* out, std::size_t max, std::size_t& count);
