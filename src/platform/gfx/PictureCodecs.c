@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 /* Deflate packs at most 1032 bytes into one. */
@@ -159,7 +160,10 @@ static void JpegOnError(j_common_ptr decoder)
 {
     JpegJob* job = (JpegJob*)decoder->client_data;
     char text[JMSG_LENGTH_MAX];
-    (*decoder->err->format_message)(decoder, text);
+    if (decoder->err->msg_code == JERR_NO_BACKING_STORE)
+        snprintf(text, sizeof text, "the picture needs more than %ld MB to decode", JPEG_MOST_MEMORY >> 20);
+    else
+        (*decoder->err->format_message)(decoder, text);
     CopyMessage(job->error, job->errorSize, text);
     longjmp(job->jump, 1);
 }

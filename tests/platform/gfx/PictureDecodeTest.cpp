@@ -183,6 +183,9 @@ TEST(PictureDecodeTest, EveryKindOfFileGivesItsPixelsTopRowFirst)
         {"PNG palette with transparency",
          Png(2, 1, 8, 3, {0, 0, 1}, {{"PLTE", {255, 0, 0, 0, 255, 0}}, {"tRNS", {0}}}), 2, 1,
          {255, 0, 0, 0, 0, 255, 0, 255}},
+        {"PNG palette", Png(2, 1, 8, 3, {0, 1, 0}, {{"PLTE", {255, 0, 0, 0, 255, 0}}}), 2, 1,
+         {0, 255, 0, 255, 255, 0, 0, 255}},
+        {"PNG 1-bit grey", Png(3, 1, 1, 0, {0, 0xA0}), 3, 1, {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}},
         {"PNG 16-bit colour with alpha", Png(1, 1, 16, 6, {0, 0xFF, 0xFF, 0x80, 0x80, 0, 0, 0xFF, 0xFF}), 1, 1,
          {255, 128, 0, 255}},
         // Adam7 on 2 x 2: pass 1 holds the top left pixel, pass 6 the top right, pass 7 the row below.
