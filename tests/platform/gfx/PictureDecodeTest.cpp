@@ -250,6 +250,10 @@ TEST(PictureDecodeTest, DamagedOrLyingFilesAreRefused)
         const Bytes text{0, 0, 0, 4, 't', 'E', 'X', 't', 'a', 0, 'b', 'c', 0x12, 0x34, 0x56, 0x78};
         badText.insert(badText.begin() + 33, text.begin(), text.end());
     }
+    // An image data chunk of no bytes, the real data then read as chunks (this one made
+    // stb_image copy from a null pointer).
+    Bytes emptyData = png;
+    std::memset(&emptyData[33], 0, 4);
     Bytes badPixels = png;
     {
         const Bytes junk(40, 0xA7);
@@ -269,9 +273,11 @@ TEST(PictureDecodeTest, DamagedOrLyingFilesAreRefused)
         b[sof + 8] = std::uint8_t(width);
         return b;
     };
+    // 255 codes of ten bits on top of the table's own: more codes than a table can hold (this
+    // one made stb_image index past the end of its code table).
     Bytes badHuffman = jpeg;
     const std::size_t dht = FindMarker(jpeg, 0xC4);
-    for (int i = 0; i < 16; ++i) badHuffman[dht + 5 + std::size_t(i)] = 0xFF;  // far more codes than a table holds
+    badHuffman[dht + 5 + 9] = 0xFF;
 
     std::vector<std::uint32_t> argb(4 * 4, 0xFF336699u);
     ASSERT_TRUE(WriteImageFile(dir.File("small.bmp"), 4, 4, argb));
@@ -296,6 +302,7 @@ TEST(PictureDecodeTest, DamagedOrLyingFilesAreRefused)
         {"PNG with a broken header checksum", badHeaderCrc},
         {"PNG with a broken text chunk checksum", badText},
         {"PNG with image data that does not inflate", badPixels},
+        {"PNG whose image data chunk claims no bytes", emptyData},
         {"PNG claiming 60000 x 60000", pngClaiming(60000, 60000)},
         {"PNG of a few kilobytes claiming 16384 x 16384", pngClaiming(16384, 16384)},
         {"JPEG cut in half", Bytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2))},
