@@ -13,9 +13,8 @@
 /* What libjpeg may take for itself (a progressive picture keeps every coefficient); beyond it
    the picture is refused rather than the game starved. */
 #define JPEG_MOST_MEMORY (256L * 1024 * 1024)
-/* The largest ancillary chunk libpng may unpack (text, colour profile), and how many it keeps. */
+/* The largest ancillary chunk libpng may unpack (text, colour profile). */
 #define PNG_MOST_CHUNK_BYTES (8u * 1024 * 1024)
-#define PNG_MOST_CHUNKS 128u
 
 static void CopyMessage(char* error, size_t errorSize, const char* text)
 {
@@ -140,7 +139,6 @@ int QorDecodePng(const unsigned char* data, size_t size, QorPictureInfo* picture
     png_set_read_fn(png, &job, PngReadBytes);
     png_set_user_limits(png, QOR_MAX_PICTURE_EXTENT, QOR_MAX_PICTURE_EXTENT);
     png_set_chunk_malloc_max(png, PNG_MOST_CHUNK_BYTES);
-    png_set_chunk_cache_max(png, PNG_MOST_CHUNKS);
     ok = PngRun(png, info, &job, picture, rgba);
     png_destroy_read_struct(&png, &info, NULL);
     return ok;
