@@ -1,6 +1,7 @@
 #include "render/TextureManager.h"
 
 #include "app/Log.h"
+#include "platform/Files.h"
 #include "platform/gfx/TextureLoader.h"
 
 namespace {
@@ -46,7 +47,11 @@ std::unique_ptr<platform::gfx::Texture> TextureManager::LoadTextureFile(platform
     if (!device || name.size() > kMaxNameLength || !StaysInTexturesFolder(name)) return nullptr;
     if (type < 0 || type > 2) return nullptr;
     const std::string path = "data\\Textures\\" + std::string(name);
-    return platform::gfx::LoadTextureFile(*device, path, platform::gfx::TextureType(type), mipLevels);
+    std::string error;
+    auto texture = platform::gfx::LoadTextureFile(*device, path, platform::gfx::TextureType(type), mipLevels, &error);
+    // A missing file is for the caller to report; a file that is there but refused says why.
+    if (!texture && platform::FileExists(path)) qlog::Line("TextureManager: " + error);
+    return texture;
 }
 
 void TextureManager::ReleaseTexture(TextureEntry* entry)

@@ -46,10 +46,13 @@ bool LevelQuadNode::CreateIndexLists(std::size_t materialCount, bool drawable)
         }
         return ok;
     }
+    // As many lists as the leaf holds groups (never more than there are materials): a leaf that
+    // names few groups costs little, however many groups the whole level has.
+    const std::size_t lists = m_source ? std::min(materialCount, m_source->groups.size()) : 0;
     m_indexLists.clear();
-    m_indexLists.resize(materialCount);
-    if (!drawable || !m_source) return true;
-    for (std::size_t i = 0; i < materialCount; ++i) {
+    m_indexLists.resize(lists);
+    if (!drawable) return true;
+    for (std::size_t i = 0; i < lists; ++i) {
         const TriangleGroup* group = m_source->Group(i);
         if (group && group->TriangleCount() > 0 && !m_indexLists[i].CreateFromTriangles(*group)) ok = false;
     }

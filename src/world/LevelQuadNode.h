@@ -32,9 +32,11 @@ public:
     // Copies the file node's box and builds the children the same way (no index lists yet).
     void Build(const QuadTreeFileNode& source);
 
-    // Makes one index list per material in every leaf below: a triangle list of the leaf's group
-    // i, or an empty list where the leaf holds no group i or drawable is false (a file version
-    // whose leaves are not drawn). False when a list could not be made; the others are still made.
+    // Makes one index list per group that a leaf below holds, up to materialCount: a triangle list
+    // of the leaf's group i, empty where that group is empty or drawable is false (a file version
+    // whose leaves are not drawn). A leaf holding fewer groups than the level has fewer lists (the
+    // missing ones would draw nothing), so the lists never outnumber the leaf groups the file
+    // stores. False when a list could not be made; the others are still made.
     bool CreateIndexLists(std::size_t materialCount, bool drawable);
     // Releases every index list below (the lists stay, empty).
     void ReleaseIndexLists();

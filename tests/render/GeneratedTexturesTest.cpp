@@ -2,6 +2,8 @@
 // renderers ask for exist, in the format their name says, and decode.
 #include "render/ModelFile.h"
 
+#include "platform/gfx/TextureLoader.h"
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -62,6 +64,12 @@ void ExpectImage(const std::string& name)
     int w = 0, h = 0, comp = 0;
     ASSERT_TRUE(stbi_info(path.string().c_str(), &w, &h, &comp));
     EXPECT_TRUE(IsPowerOfTwo(w) && IsPowerOfTwo(h)) << w << " x " << h;
+    // The game's own decoder reads what the generator wrote, at the size an independent reader sees.
+    platform::gfx::Image image;
+    std::string error;
+    ASSERT_TRUE(platform::gfx::DecodeImage(bytes.data(), bytes.size(), image, error)) << error;
+    EXPECT_EQ(image.Width(), w);
+    EXPECT_EQ(image.Height(), h);
 }
 
 TEST(GeneratedTexturesTest, EveryTextureAModelNamesExists)

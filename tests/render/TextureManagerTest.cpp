@@ -92,6 +92,30 @@ TEST_F(TextureCacheTest, HandlesShareOneCountedEntry)
     EXPECT_EQ(Cache().Count(), count);
 }
 
+TEST_F(TextureCacheTest, ARefusedTextureFileIsLoggedWithItsReasonAndNotCached)
+{
+    // A BMP header claiming 4096 x 4096 over six bytes of pixels.
+    std::vector<uint8_t> bmp(60, 0);
+    const uint32_t fields[][2] = {{2, 60}, {10, 54}, {14, 40}, {18, 4096}, {22, 4096}};
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    for (const auto& [offset, value] : fields) std::memcpy(&bmp[offset], &value, 4);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    WriteTexture("lying.bmp", bmp);
+    const size_t count = Cache().Count();
+    TextureHandle none;
+    EXPECT_FALSE(none.Load("lying.bmp"));
+    EXPECT_FALSE(none.Load("missing.png"));
+    EXPECT_EQ(Cache().Count(), count);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("TextureManager: "), std::string::npos) << log;
+    EXPECT_NE(log.find("lying.bmp: cannot decode the image: BMP: the file holds fewer pixels"), std::string::npos)
+        << log;
+    // A missing file is left to the caller to report.
+    EXPECT_EQ(log.find("missing.png"), std::string::npos) << log;
+}
+
 TEST_F(TextureCacheTest, TheSkyBoxCubeLoadsOnceAcrossDeviceRecreations)
 {
     // Loaded by ReloadResources at every creation: its count must not grow.

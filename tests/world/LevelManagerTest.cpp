@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -278,6 +279,62 @@ TEST_F(LevelManagerTest, LoadLogsTheLevelAndAFailedLoadLeavesNoLevel)
     EXPECT_EQ(m_level->GetFile().VertexCount(), 0u);
     EXPECT_EQ(m_level->GetMaterialCount(), 0u);
     EXPECT_TRUE(m_level->GetMaterials().empty());
+}
+
+// A small file of many empty groups under a deep tree of empty leaves: what the drawing tree
+// reserves must follow what the leaves hold, not leaves times the level's groups.
+TEST_F(LevelManagerTest, LeavesReserveOnlyTheListsTheirGroupsJustify)
+{
+    constexpr std::uint32_t kGroups = 8000;
+    constexpr int kDepth = 4;  // 256 leaves
+    LevelBytes b;
+    b.Name("QOR", 4);
+    b.F32(1.0f);
+    b.U8(1);
+    b.U32(0);  // no vertices
+    b.U32(kGroups);
+    for (std::uint32_t i = 0; i < kGroups; ++i) b.Group({});
+    b.U32(0);  // no materials
+    b.U32(0);  // first list
+    b.U8(0);   // no sun
+    b.Zeros(12);
+    b.U32(0);  // second list
+    b.U32(0);  // spawn points
+    b.U32(0);  // third list
+    b.U32(0);  // level objects
+    bool firstLeaf = true;
+    std::function<void(int)> node = [&](int depth) {
+        b.F32(10.0f);
+        b.Vec(ZeroVector);
+        b.F32(-1.0f);
+        b.F32(1.0f);
+        b.U8(depth < kDepth ? 1 : 0);
+        b.Zeros(11);
+        if (depth < kDepth) {
+            for (int c = 0; c < 4; ++c) node(depth + 1);
+            return;
+        }
+        // The first leaf names three (empty) groups, every other leaf none.
+        b.U32(firstLeaf ? 3 : 0);
+        for (int g = 0; firstLeaf && g < 3; ++g) b.Group({});
+        firstLeaf = false;
+    };
+    node(0);
+    WriteLevel(Data(), "Sparse", b.data);
+
+    ASSERT_TRUE(m_level->Load("Sparse"));
+    EXPECT_EQ(m_level->GetMaterialCount(), kGroups);
+    const LevelQuadNode& root = *m_level->GetRoot();
+    EXPECT_EQ(root.LeafCount(), 256u);
+    std::size_t lists = 0, withLists = 0;
+    root.ForEachLeaf([&](const LevelQuadNode& leaf) {
+        lists += leaf.IndexLists().size();
+        withLists += leaf.IndexLists().empty() ? 0 : 1;
+    });
+    EXPECT_EQ(lists, 3u);
+    EXPECT_EQ(withLists, 1u);
+    // Every list stands for a group record of at least six bytes in the file.
+    EXPECT_LE(lists, b.data.size() / kLevelGroupMinSize);
 }
 
 TEST_F(LevelManagerTest, NamesThatLeaveTheLevelsFolderOrOverflowThePathAreRefused)

@@ -1,7 +1,5 @@
 #include "platform/gfx/TextureLoader.h"
 
-#include <stb_image.h>
-
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/gfx/DdsFile.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/PictureDecoders.h"
 #include "platform/gfx/Texture.h"
 
 namespace platform::gfx {
@@ -49,26 +48,19 @@ bool DecodeImage(const uint8_t* data, size_t size, Image& image, std::string& er
         return false;
     }
     if (IsDds(data, size)) return ReadDds(data, size, image, error);
-    if (size > size_t(INT32_MAX)) {
-        error = "the file is too large";
-        return false;
-    }
-    int w = 0, h = 0, channels = 0;
-    // Rows come top first, so v = 0 is the top of the picture as the game expects.
-    stbi_set_flip_vertically_on_load_thread(0);
-    stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
-    if (!pixels) {
-        const char* reason = stbi_failure_reason();
-        error = std::string("cannot decode the image: ") + (reason ? reason : "unknown format");
-        return false;
-    }
     ImageLevel level;
-    level.width = w;
-    level.height = h;
-    level.rgba.assign(pixels, pixels + size_t(w) * h * 4);
-    stbi_image_free(pixels);
+    bool decoded = false;
+    if (IsPngFile(data, size)) decoded = DecodePng(data, size, level, error);
+    else if (IsJpegFile(data, size)) decoded = DecodeJpeg(data, size, level, error);
+    else if (IsBmpFile(data, size)) decoded = DecodeBmp(data, size, level, error);
+    else decoded = DecodeTga(data, size, level, error);
+    if (!decoded) {
+        error = "cannot decode the image: " + error;
+        return false;
+    }
     image.type = TextureType::Texture2D;
-    image.surfaces.push_back({std::move(level)});
+    image.surfaces.push_back({});
+    image.surfaces[0].push_back(std::move(level));
     return true;
 }
 

@@ -8,14 +8,16 @@
 
 #include "platform/gfx/Image.h"
 
-// Texture files: PNG, TGA, BMP and JPG through stb_image, DDS through our own reader. Paths go
+// Texture files: PNG, JPG, BMP and TGA (PictureDecoders.h), DDS through our own reader. Paths go
 // through the file resolver, so the game's "data\Textures\..." spellings work.
 namespace platform::gfx {
 
 class Device;
 class Texture;
 
-// Decodes a file's bytes (the format is told by its contents).
+// Decodes a file's bytes (the format is told by its contents). A malformed file, or one that
+// claims a picture larger than the limit or than its bytes can hold, is refused with the reason
+// in error and image left empty.
 bool DecodeImage(const uint8_t* data, size_t size, Image& image, std::string& error);
 bool LoadImageFile(std::string_view path, Image& image, std::string& error);
 
