@@ -43,6 +43,8 @@ State& S()
     return state;
 }
 
+constexpr int kVideoStartAttempts = 5;
+
 bool BringUpVideo()
 {
     if (S().videoUp) return true;
@@ -52,9 +54,16 @@ bool BringUpVideo()
     // Only drivers that put a window in front of a player: SDL's offscreen fallback would let the
     // game "start" with no display at all.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
-        return false;
+    // Starting video again soon after it was shut down is refused now and then by an X server
+    // that has not yet let go of the last connection ("x11 not available"); a second try a moment
+    // later gets through. A display that is really missing fails every try, quickly.
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
+        if (attempt == kVideoStartAttempts) {
+            std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_Delay(Uint32(10 * attempt));
     }
     SDL_StopTextInput();
     S().videoUp = true;

@@ -25,10 +25,22 @@ GfxTestWindow::GfxTestWindow(int width, int height)
 {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return;
+    m_displayNamed = true;
+    // The window layer already retries the video start; a refusal here is what stays.
     m_registered = platform::RegisterWindowClass(kClass, TestProc);
-    if (!m_registered) return;
+    if (!m_registered) {
+        m_error = std::string("the video system did not start on display ") + display;
+        return;
+    }
     // Style 0: the window stays hidden; the device draws into its own back buffer anyway.
     m_window = platform::CreateWindow(kClass, "Qor test", 0, 0, 0, width, height);
+    if (!m_window) m_error = std::string("no window on display ") + display;
+}
+
+GfxTestWindow::Status GfxTestWindow::GetStatus() const
+{
+    if (m_window) return Status::Ready;
+    return m_displayNamed ? Status::Broken : Status::NoDisplay;
 }
 
 GfxTestWindow::~GfxTestWindow()
