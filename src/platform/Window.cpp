@@ -54,9 +54,9 @@ bool BringUpVideo()
     // Only drivers that put a window in front of a player: SDL's offscreen fallback would let the
     // game "start" with no display at all.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM");
-    // Starting video again soon after it was shut down is refused now and then by an X server
-    // that has not yet let go of the last connection ("x11 not available"); a second try a moment
-    // later gets through. A display that is really missing fails every try, quickly.
+    // Started again after a shut-down, video is refused now and then on a display that is there
+    // ("x11 not available", about one start in ten on Xvfb); a second try a moment later gets
+    // through. A display that is really missing fails every try, quickly.
     for (int attempt = 1;; ++attempt) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
         if (attempt == kVideoStartAttempts) {
