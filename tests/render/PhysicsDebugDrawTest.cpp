@@ -92,7 +92,6 @@ TEST_F(PhysicsDebugDrawTest, BoxesSpheresAndRaysShowInTheirColours)
     EXPECT_EQ(Pixel(p, 320, 270), 0xFF000000u);
     EXPECT_EQ(Pixel(p, 230, 288), 0xFF000000u);  // before its origin
     EXPECT_EQ(Pixel(p, 410, 288), 0xFF000000u);  // past its end
-    body.Destroy();
 }
 
 TEST_F(PhysicsDebugDrawTest, LeavesTheStatesTheSceneExpects)

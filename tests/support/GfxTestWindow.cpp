@@ -1,8 +1,10 @@
 #include "support/GfxTestWindow.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -13,6 +15,23 @@ namespace testsupport {
 namespace {
 
 constexpr const char* kClass = "QorGfxTest";
+
+// Every video start loads Mesa's software driver and every shut-down unloads it; what the driver
+// kept then belongs to no module, and the leak checker reports it although its suppression of
+// the driver covers exactly this. Held here for the whole process (found beside the GL library),
+// the driver stays mapped and the suppression applies to tests that start video many times.
+bool HoldSoftwareGlDriver()
+{
+    void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NODELETE);
+    if (!gl) return false;
+    Dl_info info{};
+    void* symbol = dlsym(gl, "glXGetProcAddress");
+    if (!symbol || !dladdr(symbol, &info) || !info.dli_fname) return false;
+    const std::filesystem::path driver =
+        std::filesystem::path(info.dli_fname).parent_path() / "dri" / "swrast_dri.so";
+    return dlopen(driver.c_str(), RTLD_LAZY | RTLD_NODELETE) != nullptr;
+}
+const bool g_glDriverHeld = HoldSoftwareGlDriver();
 
 intptr_t TestProc(platform::Window* window, platform::Msg msg, uintptr_t wParam, intptr_t lParam)
 {
