@@ -16,10 +16,11 @@ namespace {
 
 constexpr const char* kClass = "QorGfxTest";
 
-// Every video start loads Mesa's software driver and every shut-down unloads it; what the driver
-// kept then belongs to no module, and the leak checker reports it although its suppression of
-// the driver covers exactly this. Held here for the whole process (found beside the GL library),
-// the driver stays mapped and the suppression applies to tests that start video many times.
+intptr_t TestProc(platform::Window* window, platform::Msg msg, uintptr_t wParam, intptr_t lParam)
+{
+    return platform::DefWindowProc(window, msg, wParam, lParam);
+}
+
 bool HoldSoftwareGlDriver()
 {
     void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NODELETE);
@@ -31,20 +32,21 @@ bool HoldSoftwareGlDriver()
         std::filesystem::path(info.dli_fname).parent_path() / "dri" / "swrast_dri.so";
     return dlopen(driver.c_str(), RTLD_LAZY | RTLD_NODELETE) != nullptr;
 }
-const bool g_glDriverHeld = HoldSoftwareGlDriver();
-
-intptr_t TestProc(platform::Window* window, platform::Msg msg, uintptr_t wParam, intptr_t lParam)
-{
-    return platform::DefWindowProc(window, msg, wParam, lParam);
-}
 
 }  // namespace
+
+void KeepGlDriverLoaded()
+{
+    static const bool held = HoldSoftwareGlDriver();
+    (void)held;
+}
 
 GfxTestWindow::GfxTestWindow(int width, int height)
 {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return;
     m_displayNamed = true;
+    KeepGlDriverLoaded();
     // The window layer already retries the video start; a refusal here is what stays.
     m_registered = platform::RegisterWindowClass(kClass, TestProc);
     if (!m_registered) {
