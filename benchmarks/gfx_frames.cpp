@@ -18,25 +18,23 @@ intptr_t Proc(platform::Window* w, platform::Msg m, uintptr_t wp, intptr_t lp)
     return platform::DefWindowProc(w, m, wp, lp);
 }
 
+// The one window of the program. Bringing the video system up once per case would shut it down
+// and start it again between cases, which an X server refuses now and then; a window made once
+// serves every case and repetition.
+platform::Window* g_window = nullptr;
+
+// A device of its own per case (the vertical-blank setting is fixed when a device is made), on
+// the program's window.
 struct Stage {
-    platform::Window* window = nullptr;
     std::unique_ptr<platform::gfx::Device> device;
 
     explicit Stage(bool vsync)
     {
-        if (!platform::RegisterWindowClass("QorBench", Proc)) return;
-        window = platform::CreateWindow("QorBench", "Qor bench", platform::kStyleVisible, 0, 0, 640, 480);
         std::string error;
         platform::gfx::DeviceParams params;
         params.vsync = vsync;
-        if (window) device = platform::gfx::Device::Create(window, params, error);
+        if (g_window) device = platform::gfx::Device::Create(g_window, params, error);
         if (!device) std::fprintf(stderr, "no device: %s\n", error.c_str());
-    }
-    ~Stage()
-    {
-        device.reset();
-        if (window) platform::DestroyWindow(window);
-        platform::UnregisterWindowClass("QorBench");
     }
 };
 
@@ -44,7 +42,7 @@ void ClearAndPresent(benchmark::State& state)
 {
     Stage stage(state.range(0) != 0);
     if (!stage.device) {
-        state.SkipWithError("no display");
+        state.SkipWithError("no device");
         return;
     }
     for (auto _ : state) {
@@ -63,7 +61,7 @@ void ScreenQuads(benchmark::State& state)
     const int kQuad = int(state.range(0));
     Stage stage(false);
     if (!stage.device) {
-        state.SkipWithError("no display");
+        state.SkipWithError("no device");
         return;
     }
     struct V {
@@ -81,4 +79,23 @@ BENCHMARK(ScreenQuads)->Arg(2)->Arg(32)->Arg(256)->ArgName("pixels")->UseRealTim
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!platform::RegisterWindowClass("QorBench", Proc)) {
+        std::fprintf(stderr, "gfx_frames: no display (the video system did not start)\n");
+        return 1;
+    }
+    g_window = platform::CreateWindow("QorBench", "Qor bench", platform::kStyleVisible, 0, 0, 640, 480);
+    if (!g_window) {
+        std::fprintf(stderr, "gfx_frames: no window\n");
+        platform::UnregisterWindowClass("QorBench");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    platform::DestroyWindow(g_window);
+    platform::UnregisterWindowClass("QorBench");
+    return 0;
+}

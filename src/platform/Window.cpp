@@ -46,6 +46,8 @@ State& S()
     return state;
 }
 
+constexpr int kVideoStartAttempts = 5;
+
 bool BringUpVideo()
 {
     if (S().videoUp) return true;
@@ -55,9 +57,16 @@ bool BringUpVideo()
     // Only drivers that put a window in front of a player: SDL's offscreen fallback would let the
     // game "start" with no display at all.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
-        return false;
+    // Started again after a shut-down, video is refused now and then on a display that is there
+    // ("x11 not available", about one start in ten on Xvfb); a second try a moment later gets
+    // through. A display that is really missing fails every try, quickly.
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
+        if (attempt == kVideoStartAttempts) {
+            std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_Delay(Uint32(10 * attempt));
     }
     SDL_StopTextInput();
     S().videoUp = true;

@@ -170,6 +170,7 @@ void GraphicsDevice::ReleaseDevice()
     m_shieldEffect.Release();
     m_skyBox.ReleaseMesh();
     m_skyBox.GetEffect().Release();
+    m_physicsDebug.ReleaseMeshes();
     // The particle renderers go with the device (their buffers are the device's). At shut-down
     // the particle system is deleted before this device, hence the presence test.
     if (ParticleSystem* particles = ParticleSystem::Instance()) particles->ClearRenderers();
@@ -182,6 +183,7 @@ void GraphicsDevice::ReloadResources()
 {
     m_textures.ReloadAll(m_device.get());
     m_skyBox.Load("SkyBoxCube.dds", "skybox");
+    m_physicsDebug.CreateMeshes(m_device.get());
 }
 
 void GraphicsDevice::Shutdown()

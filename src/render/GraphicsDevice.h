@@ -9,6 +9,7 @@
 #include "platform/gfx/Device.h"
 #include "render/EffectHandle.h"
 #include "render/GraphicsSettings.h"
+#include "render/PhysicsDebugDrawer.h"
 #include "render/ShadingManager.h"
 #include "render/SkyBox.h"
 #include "render/TextureManager.h"
@@ -52,6 +53,8 @@ public:
     TextureManager& GetTextureManager() { return m_textures; }
     ShadingManager& GetShadingManager() { return m_shading; }
     SkyBox& GetSkyBox() { return m_skyBox; }
+    // What the physics world's debug view draws through; its meshes go and come with the device.
+    PhysicsDebugDrawer& GetPhysicsDebugDrawer() { return m_physicsDebug; }
 
     EffectHandle* GetCurrentEffect() const { return m_currentEffect; }
     void SetCurrentEffect(EffectHandle* effect) { m_currentEffect = effect; }
@@ -93,6 +96,7 @@ private:
     EffectHandle m_sharedEffect;
     EffectHandle m_shieldEffect;
     SkyBox m_skyBox;
+    PhysicsDebugDrawer m_physicsDebug;
     Matrix4 m_view;
     Matrix4 m_projection;
     Matrix4 m_viewProjection;

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/Timer.h"
 #include "math/MatrixHelpers.h"
+#include "render/GraphicsDevice.h"
 #include "world/DebugShapeDrawer.h"
 #include "world/Geom.h"
 #include "world/GeomData.h"
@@ -236,7 +237,13 @@ void PhysicsWorld::ForgetGeom(const GeomData& data)
 
 void PhysicsWorld::DebugDraw(const Vector3& eye, bool sort)
 {
-    if (m_debugDrawer) DebugDraw(eye, sort, *m_debugDrawer);
+    if (m_debugDrawer) {
+        DebugDraw(eye, sort, *m_debugDrawer);
+        return;
+    }
+    // Looked up at every call: the graphics device may have been made again since the last.
+    GraphicsDevice* graphics = GraphicsDevice::Instance();
+    if (graphics && graphics->GetDevice()) DebugDraw(eye, sort, graphics->GetPhysicsDebugDrawer());
 }
 
 namespace {

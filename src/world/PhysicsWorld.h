@@ -53,7 +53,9 @@ public:
     const std::set<RigidBody*>& GetBodies() const { return m_bodies; }
 
     // The translucent drawing of every sphere, box and ray, farthest from the eye first when
-    // sort is set; through the drawer installed with SetDebugDrawer (nothing without one).
+    // sort is set; through the drawer installed with SetDebugDrawer, else through the graphics
+    // device's (nothing without a device). The in-game states call it after the scene while
+    // the HUD's debug view is on.
     void DebugDraw(const Vector3& eye, bool sort);
     void DebugDraw(const Vector3& eye, bool sort, DebugShapeDrawer& drawer) const;
     void SetDebugDrawer(DebugShapeDrawer* drawer) { m_debugDrawer = drawer; }

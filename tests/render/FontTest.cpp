@@ -23,7 +23,7 @@ class FontTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!m_window.Ok()) GTEST_SKIP() << "no display";
+        QOR_REQUIRE_GFX_WINDOW(m_window);
         std::string error;
         DeviceParams params;
         params.width = kWidth;

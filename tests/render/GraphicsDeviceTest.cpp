@@ -279,7 +279,7 @@ TEST(GraphicsStartupTest, FailuresSetTheApplicationsErrorText)
         EXPECT_EQ(graphics.GetDevice(), nullptr);
     }
     testsupport::GfxTestWindow window;
-    if (!window.Ok()) GTEST_SKIP() << "no display";
+    QOR_REQUIRE_GFX_WINDOW(window);
     GraphicsDevice graphics;
     // Video is up but the application has no window to draw on.
     EXPECT_FALSE(graphics.Init(nullptr, false));

@@ -23,7 +23,7 @@ class GraphicsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!m_window.Ok()) GTEST_SKIP() << "no display";
+        QOR_REQUIRE_GFX_WINDOW(m_window);
         m_oldDir = std::filesystem::current_path();
         std::filesystem::create_directories(m_dir.Path() / "data");
         std::filesystem::copy(std::filesystem::path(QOR_SOURCE_DIR) / "data" / "Effects",

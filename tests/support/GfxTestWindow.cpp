@@ -1,8 +1,10 @@
 #include "support/GfxTestWindow.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -19,16 +21,47 @@ intptr_t TestProc(platform::Window* window, platform::Msg msg, uintptr_t wParam,
     return platform::DefWindowProc(window, msg, wParam, lParam);
 }
 
+bool HoldSoftwareGlDriver()
+{
+    void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NODELETE);
+    if (!gl) return false;
+    Dl_info info{};
+    void* symbol = dlsym(gl, "glXGetProcAddress");
+    if (!symbol || !dladdr(symbol, &info) || !info.dli_fname) return false;
+    const std::filesystem::path driver =
+        std::filesystem::path(info.dli_fname).parent_path() / "dri" / "swrast_dri.so";
+    return dlopen(driver.c_str(), RTLD_LAZY | RTLD_NODELETE) != nullptr;
+}
+
 }  // namespace
+
+void KeepGlDriverLoaded()
+{
+    static const bool held = HoldSoftwareGlDriver();
+    (void)held;
+}
 
 GfxTestWindow::GfxTestWindow(int width, int height)
 {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return;
+    m_displayNamed = true;
+    KeepGlDriverLoaded();
+    // The window layer already retries the video start; a refusal here is what stays.
     m_registered = platform::RegisterWindowClass(kClass, TestProc);
-    if (!m_registered) return;
+    if (!m_registered) {
+        m_error = std::string("the video system did not start on display ") + display;
+        return;
+    }
     // Style 0: the window stays hidden; the device draws into its own back buffer anyway.
     m_window = platform::CreateWindow(kClass, "Qor test", 0, 0, 0, width, height);
+    if (!m_window) m_error = std::string("no window on display ") + display;
+}
+
+GfxTestWindow::Status GfxTestWindow::GetStatus() const
+{
+    if (m_window) return Status::Ready;
+    return m_displayNamed ? Status::Broken : Status::NoDisplay;
 }
 
 GfxTestWindow::~GfxTestWindow()

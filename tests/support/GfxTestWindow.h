@@ -11,22 +11,48 @@ class Window;
 
 namespace testsupport {
 
-// A hidden window of its own class for tests that draw through a GL device. Skips (through
-// Ok()) when no display is available.
+// A hidden window of its own class for tests that draw through a GL device. A machine without
+// a display (DISPLAY unset) has no window and its GL tests are skipped; with a display named, a
+// window that cannot be made is a failure, so a broken display never passes as a missing one
+// (see QOR_REQUIRE_GFX_WINDOW).
 class GfxTestWindow {
 public:
+    enum class Status { Ready, NoDisplay, Broken };
+
     explicit GfxTestWindow(int width = 640, int height = 480);
     ~GfxTestWindow();
     GfxTestWindow(const GfxTestWindow&) = delete;
     GfxTestWindow& operator=(const GfxTestWindow&) = delete;
 
     bool Ok() const { return m_window != nullptr; }
+    Status GetStatus() const;
+    // What went wrong when the display is there but the window is not.
+    const std::string& Error() const { return m_error; }
     platform::Window* Get() const { return m_window; }
 
 private:
     platform::Window* m_window = nullptr;
     bool m_registered = false;
+    bool m_displayNamed = false;
+    std::string m_error;
 };
+
+// In a fixture's SetUp or a test: skips without a display, fails when the display is there but
+// the window could not be made.
+#define QOR_REQUIRE_GFX_WINDOW(window)                                                              \
+    do {                                                                                            \
+        const auto qorWindowStatus = (window).GetStatus();                                          \
+        if (qorWindowStatus == ::testsupport::GfxTestWindow::Status::NoDisplay)                     \
+            GTEST_SKIP() << "no display (DISPLAY is not set)";                                      \
+        if (qorWindowStatus == ::testsupport::GfxTestWindow::Status::Broken)                        \
+            FAIL() << "DISPLAY is set but no window could be made: " << (window).Error();           \
+    } while (false)
+
+// Every video start loads the software GL driver and every shut-down unloads it; what the driver
+// kept then belongs to no module, and the leak checker reports it although its suppression of
+// the driver covers exactly this. Called once in a process (the test window does), it keeps the
+// driver mapped to the end, so the suppression applies to tests that start video many times.
+void KeepGlDriverLoaded();
 
 // An ARGB pixel of a back-buffer read (top row first).
 inline uint32_t PixelAt(const std::vector<uint32_t>& pixels, int width, int x, int y)

@@ -19,7 +19,7 @@ protected:
 
     void SetUp() override
     {
-        if (!m_window.Ok()) GTEST_SKIP() << "no display";
+        QOR_REQUIRE_GFX_WINDOW(m_window);
         std::string error;
         platform::gfx::DeviceParams params;
         params.width = kWidth;
