@@ -11,6 +11,7 @@
 #include <vector>
 #include <string>
 
+#include "platform/GlDriver.h"
 #include "platform/SdlBridge.h"
 
 namespace platform {
@@ -214,6 +215,8 @@ Window* CreateWindow(const char* className, const char* title, uint32_t style, i
         std::fprintf(stderr, "SDL could not create the window: %s\n", SDL_GetError());
         return nullptr;
     }
+    // A GL window has SDL load the GL driver to ask what it offers.
+    KeepGlDriverLoaded();
     auto window = std::make_unique<Window>();
     window->sdl = sdl;
     window->proc = it->second;

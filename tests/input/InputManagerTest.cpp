@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -334,6 +335,11 @@ struct BindsCase {
     std::map<KeyCode, InputAction> binds;
 };
 
+void PrintTo(const BindsCase& c, std::ostream* os)
+{
+    *os << "binds file " << ::testing::PrintToString(std::string(c.file));
+}
+
 class BindsFileTest : public InputTest, public ::testing::WithParamInterface<BindsCase> {};
 
 TEST_P(BindsFileTest, Reads)
@@ -370,6 +376,8 @@ struct InitFailure {
     void (ScriptedInput::*fail)(bool);
     const char* text;
 };
+
+void PrintTo(const InitFailure& f, std::ostream* os) { *os << "failing " << f.name; }
 
 class InputInitTest : public InputTest, public ::testing::WithParamInterface<InitFailure> {};
 

@@ -1,12 +1,11 @@
 #include "platform/gfx/Device.h"
 
-#include <dlfcn.h>
 #include <epoxy/gl.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/GlDriver.h"
 #include "platform/SdlBridge.h"
 #include "platform/gfx/Buffer.h"
 #include "platform/gfx/Program.h"
@@ -218,24 +217,6 @@ unsigned MakeWhite(GLenum target)
     return name;
 }
 
-// The GL driver (a "..._dri.so" module) keeps a few allocations for the life of the process but
-// is unloaded when the display closes, before the leak checker of a checked build looks: then
-// nothing says where they came from. Pinning the loaded driver keeps them attributed to it.
-void PinGlDriver()
-{
-    static bool pinned = false;
-    if (pinned) return;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const char* name = info->dlpi_name;
-            const size_t n = name ? std::strlen(name) : 0;
-            if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-    pinned = true;
-}
-
 }  // namespace
 
 bool VideoAvailable()
@@ -293,7 +274,7 @@ bool Device::Init(Window* window, const DeviceParams& params, std::string& error
         return false;
     }
     SDL_GL_MakeCurrent(m_sdl->window, m_sdl->context);
-    PinGlDriver();
+    KeepGlDriverLoaded();
     if (epoxy_gl_version() < 33) {
         error = "OpenGL 3.3 is not available";
         return false;
