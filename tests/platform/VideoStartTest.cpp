@@ -54,7 +54,6 @@ TEST(VideoStartTest, StartsAgainEveryTimeAfterShuttingDown)
 {
     if (!HaveDisplay()) GTEST_SKIP() << "no display (DISPLAY is not set)";
     ASSERT_FALSE(platform::gfx::VideoAvailable()) << "video is already up in this process";
-    testsupport::KeepGlDriverLoaded();
     // Refused about one start in ten on Xvfb without retries: sixty in a row would all but never
     // get through.
     constexpr int kCycles = 60;

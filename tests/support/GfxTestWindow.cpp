@@ -1,6 +1,5 @@
 #include "support/GfxTestWindow.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,32 +20,13 @@ intptr_t TestProc(platform::Window* window, platform::Msg msg, uintptr_t wParam,
     return platform::DefWindowProc(window, msg, wParam, lParam);
 }
 
-bool HoldSoftwareGlDriver()
-{
-    void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NODELETE);
-    if (!gl) return false;
-    Dl_info info{};
-    void* symbol = dlsym(gl, "glXGetProcAddress");
-    if (!symbol || !dladdr(symbol, &info) || !info.dli_fname) return false;
-    const std::filesystem::path driver =
-        std::filesystem::path(info.dli_fname).parent_path() / "dri" / "swrast_dri.so";
-    return dlopen(driver.c_str(), RTLD_LAZY | RTLD_NODELETE) != nullptr;
-}
-
 }  // namespace
-
-void KeepGlDriverLoaded()
-{
-    static const bool held = HoldSoftwareGlDriver();
-    (void)held;
-}
 
 GfxTestWindow::GfxTestWindow(int width, int height)
 {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return;
     m_displayNamed = true;
-    KeepGlDriverLoaded();
     // The window layer already retries the video start; a refusal here is what stays.
     m_registered = platform::RegisterWindowClass(kClass, TestProc);
     if (!m_registered) {

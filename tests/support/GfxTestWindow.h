@@ -48,12 +48,6 @@ private:
             FAIL() << "DISPLAY is set but no window could be made: " << (window).Error();           \
     } while (false)
 
-// Every video start loads the software GL driver and every shut-down unloads it; what the driver
-// kept then belongs to no module, and the leak checker reports it although its suppression of
-// the driver covers exactly this. Called once in a process (the test window does), it keeps the
-// driver mapped to the end, so the suppression applies to tests that start video many times.
-void KeepGlDriverLoaded();
-
 // An ARGB pixel of a back-buffer read (top row first).
 inline uint32_t PixelAt(const std::vector<uint32_t>& pixels, int width, int x, int y)
 {
