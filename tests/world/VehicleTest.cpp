@@ -9,6 +9,7 @@
 #include "render/EmissionParams.h"
 #include "render/ParticleSystem.h"
 #include "sound/SoundManager.h"
+#include "world/BoxGeom.h"
 #include "world/EntityManager.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
@@ -121,22 +122,31 @@ protected:
         v.SyncPoseFromChassis();
     }
 
-    // A car model of one box over the caddy's wheels.
-    void WriteOneShapeCar()
+    // Car models over the caddy's wheels: "onebox" of one box, "threebox" of the same box cut
+    // lengthways into three, so a crash meets all three at once.
+    void WriteBoxCars()
+    {
+        WriteBoxCar("onebox", {modeltest::BoxShape({0, 0, 0}, {5.0f, 3.0f, 13.0f})});
+        WriteBoxCar("threebox", {modeltest::BoxShape({-5.0f / 3, 0, 0}, {5.0f / 3, 3.0f, 13.0f}),
+                                 modeltest::BoxShape({0, 0, 0}, {5.0f / 3, 3.0f, 13.0f}),
+                                 modeltest::BoxShape({5.0f / 3, 0, 0}, {5.0f / 3, 3.0f, 13.0f})});
+    }
+
+    void WriteBoxCar(const std::string& name, const std::vector<BoundingVolume>& shapes)
     {
         ModelFile caddy;
         ASSERT_TRUE(caddy.Load((modeltest::kRunData / "Models" / "caddy.mdl").string()));
         modeltest::ModelSpec spec;
         spec.materials = {"none.png"};
         modeltest::AddBox(spec.main, 0, {0, 0, 0}, {2.5f, 1.5f, 6.5f});
-        spec.shapes = {modeltest::BoxShape({0, 0, 0}, {5.0f, 3.0f, 13.0f})};
+        spec.shapes = shapes;
         for (const SubMeshRecord& sub : caddy.SubMeshes()) {
             modeltest::SubMeshSpec wheel;
             modeltest::AddBox(wheel.mesh, 0, sub.volume.centre, {0.5f, 1.0f, 1.0f});
             wheel.volume = sub.volume;
             spec.subMeshes.push_back(wheel);
         }
-        WriteModel("onebox", spec);
+        WriteModel(name, spec);
     }
 
     std::unique_ptr<ParticleSystem> m_particles;
@@ -224,7 +234,7 @@ class CrashTest : public VehicleTest, public ::testing::WithParamInterface<std::
 TEST_P(CrashTest, OneCrashDealsTheSameDamageAtAnyFrameRateAndShapeCount)
 {
     const auto [frameMs, model] = GetParam();
-    WriteOneShapeCar();
+    WriteBoxCars();
     Vehicle* a = Spawn(model);
     Vehicle* b = Spawn(model);
     ASSERT_TRUE(a && b);
@@ -244,7 +254,48 @@ TEST_P(CrashTest, OneCrashDealsTheSameDamageAtAnyFrameRateAndShapeCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(FramesAndShapes, CrashTest,
-                         ::testing::Combine(::testing::Values(10.0, 16.0, 25.0), ::testing::Values("caddy", "onebox")));
+                         ::testing::Combine(::testing::Values(10.0, 16.0, 25.0), ::testing::Values("caddy", "onebox", "threebox")),
+                         [](const ::testing::TestParamInfo<CrashTest::ParamType>& info) {
+                             return std::string(std::get<1>(info.param)) + "_" +
+                                    std::to_string(int(std::get<0>(info.param))) + "ms";
+                         });
+
+// A heavy thing that does not give way (a prop carried along at 40) ploughs into a car's side
+// and stays against it while it pushes the car away: one crash, whatever the frame rate.
+class PushTest : public VehicleTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(PushTest, AContactThatLastsIsOneCrash)
+{
+    const double frameMs = GetParam();
+    Vehicle* car = Spawn();
+    ASSERT_TRUE(car);
+    Place(*car, ZeroVector, UnitX, ZeroVector);
+
+    class Plough : public FakeProp {
+    public:
+        Vector3 GetVelocity() const override { return {0, 0, 40}; }
+    } plough;
+    plough.SetPosition({0, 0, -10});
+    BoxGeom blade;
+    ASSERT_TRUE(blade.Create(m_world->GetSpace(), 20, 10, 4));
+    blade.SetData(GeomSolid, &plough);
+    blade.SetCollisionBits(CatProp, MaskProp);
+    for (double t = 0.0; t < 600.0; t += frameMs) {
+        plough.SetPosition(plough.GetPosition() + plough.GetVelocity() * float(frameMs * 0.001));
+        blade.SetPosition(plough.GetPosition());
+        m_world->StepFrame(frameMs);
+        car->SyncPoseFromChassis();
+        car->UpdateFor(float(frameMs));
+    }
+    // Closing at 40 with the first contact at the blade's corner against the car's flank:
+    // (25 - 40) / 1.7, once.
+    EXPECT_EQ(car->GetHealth(), 1000 - 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PushTest, ::testing::Values(10.0, 16.0, 25.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return std::to_string(int(info.param)) + "ms";
+                         });
 
 TEST_F(VehicleTest, TouchesOfOneCrashCountOnce)
 {
