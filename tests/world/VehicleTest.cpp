@@ -287,8 +287,7 @@ TEST_P(PushTest, AContactThatLastsIsOneCrash)
         car->SyncPoseFromChassis();
         car->UpdateFor(float(frameMs));
     }
-    // Closing at 40 with the first contact at the blade's corner against the car's flank:
-    // (25 - 40) / 1.7, once.
+    // Closing at 40, the first contact off the middle of the car's flank: (25 - 40) / 1.8, once.
     EXPECT_EQ(car->GetHealth(), 1000 - 8);
 }
 
