@@ -5,7 +5,12 @@
 #include "math/ByteStreamReader.h"
 #include "math/ByteStreamWriter.h"
 #include "math/MatrixHelpers.h"
+#include "app/Application.h"
+#include "math/Vector4.h"
+#include "platform/gfx/Effect.h"
+#include "render/Camera.h"
 #include "render/DirectedEmitter.h"
+#include "render/Font.h"
 #include "render/EmissionParams.h"
 #include "render/ParticleSystem.h"
 #include "sound/SoundManager.h"
@@ -488,13 +493,18 @@ TEST_F(VehicleTest, SmokeAndFireFollowTheHealth)
 
 TEST_F(VehicleTest, DustAndScreechWhileTurningOnTheGround)
 {
-    std::filesystem::create_directories("data/Sounds/misc");
-    std::filesystem::copy_file(modeltest::kRunData / "Sounds" / "misc" / "screech.wav", "data/Sounds/misc/screech.wav");
+    for (const char* sample : {"misc/screech.wav", "Engine/dieselengine.wav"}) {
+        std::filesystem::create_directories((std::filesystem::path("data/Sounds") / sample).parent_path());
+        std::filesystem::copy_file(modeltest::kRunData / "Sounds" / sample, std::filesystem::path("data/Sounds") / sample);
+    }
     m_sound = std::make_unique<SoundManager>();
     ASSERT_TRUE(m_sound->Initialize(44100, platform::audio::Output::Loopback));
     Vehicle* v = Spawn();
     ASSERT_TRUE(v);
     v->SyncPoseFromChassis();
+    const int engine = v->GetEngineChannel();
+    ASSERT_GE(engine, 0) << "the engine runs from the spawn on";
+    EXPECT_NE(m_sound->FindRecord(engine), nullptr);
 
     v->GetCar().GetChassis().SetAngularVelocity({0, 2, 0});
     v->Touch(nullptr, ZeroVector, UnitY);  // on the level
@@ -527,11 +537,66 @@ TEST_F(VehicleTest, DustAndScreechWhileTurningOnTheGround)
     ASSERT_NE(m_sound->FindRecord(channel), nullptr);
     m_entities->RemoveEntity(v->GetId());
     EXPECT_EQ(m_sound->FindRecord(channel), nullptr);
+    EXPECT_EQ(m_sound->FindRecord(engine), nullptr);
     for (std::size_t i = 0; i < m_particles->EmitterCount(); ++i)
         EXPECT_EQ(static_cast<DirectedEmitter*>(m_particles->GetEmitter(i))->GetOwner(), nullptr);
     m_particles->Update(16);
     EXPECT_EQ(m_particles->EmitterCount(), 0u);
     m_sound->Update();  // nothing left that points at the car
+}
+
+TEST_F(VehicleTest, DrawingShowsTheShieldAndOtherDriversNamesNearby)
+{
+    Vehicle* v = Spawn();
+    Vehicle* other = Spawn();
+    ASSERT_TRUE(v && other);
+    Font font("Verdana", 10, Font::kBold);
+    font.BuildGlyphTexture(Device());
+    font.CreateDrawResources();
+    DefaultFont = &font;
+    Camera camera;
+    GraphicsDevice& gd = *m_graphics;
+
+    auto draws = [&](const Vector3& eye, const Vehicle* local) {
+        Vehicle::GameLinks links;
+        links.localVehicle = [local] { return local; };
+        links.findDriver = [](std::int32_t, std::string& name) {
+            name = "Player 2";
+            return true;
+        };
+        Vehicle::SetGameLinks(links);
+        camera.SetEye(eye);
+        const std::uint64_t before = Device()->DrawCount();
+        v->Draw();
+        return Device()->DrawCount() - before;
+    };
+    Vehicle::SetGameLinks({});
+    std::uint64_t before = Device()->DrawCount();
+    v->Draw();
+    const std::uint64_t carOnly = Device()->DrawCount() - before;
+    EXPECT_GT(carOnly, 0u);
+    EXPECT_GT(draws(Vehicle::FirstAppearance + Vector3{0, 0, 300}, other), carOnly) << "another driver's name nearby";
+    EXPECT_EQ(draws(Vehicle::FirstAppearance + Vector3{0, 0, 360}, other), carOnly) << "too far to read";
+    EXPECT_EQ(draws(Vehicle::FirstAppearance + Vector3{0, 0, 10}, v), carOnly) << "no tag over one's own car";
+    DefaultFont = nullptr;
+
+    struct Case {
+        std::uint8_t flags;
+        Vector4 glow;
+    } cases[] = {{Vehicle::AbsorbingShield, {0.1f, 0.1f, 0.7f, 1.0f}},
+                 {Vehicle::ReflectingShield, {0.7f, 0.1f, 0.1f, 1.0f}},
+                 {Vehicle::AbsorbingShield | Vehicle::ReflectingShield, {0.7f, 0.1f, 0.1f, 1.0f}}};
+    ASSERT_TRUE(gd.GetShieldEffect());
+    for (const Case& c : cases) {
+        gd.GetShieldEffect()->SetVector("GlowColor", Vector4(0, 0, 0, 0));
+        v->SetShieldFlags(c.flags);
+        v->Draw();
+        Vector4 glow;
+        ASSERT_TRUE(platform::Succeeded(gd.GetShieldEffect()->GetVector("GlowColor", glow)));
+        EXPECT_EQ(glow.x, c.glow.x) << int(c.flags);
+        EXPECT_EQ(glow.z, c.glow.z) << int(c.flags);
+        EXPECT_EQ(gd.GetCurrentEffect(), &gd.GetDefaultEffect());
+    }
 }
 
 TEST_F(VehicleTest, EmittersTheParticleSystemDroppedAreLeftAlone)
