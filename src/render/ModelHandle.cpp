@@ -1,10 +1,12 @@
 #include "render/ModelHandle.h"
 
 #include <algorithm>
+#include <array>
 
 #include "render/Model.h"
 #include "render/ModelManager.h"
 #include "render/SetWorldMatrix.h"
+#include "world/CarPhysics.h"
 
 ModelHandle::~ModelHandle()
 {
@@ -59,4 +61,14 @@ void ModelHandle::Draw(const BodyTransform& chassis, std::span<const BodyTransfo
         SetWorldMatrix(Model::WorldFromRotation(wheels[i].position, wheels[i].rotation));
         model->SubMesh(static_cast<std::uint32_t>(i)).Draw(*model);
     }
+}
+
+void ModelHandle::Draw(const CarPhysics& car) const
+{
+    BodyTransform chassis;
+    car.GetChassisTransform(chassis.position, chassis.rotation);
+    std::array<BodyTransform, kMaxWheels> wheels;
+    const std::size_t count = std::min(car.GetWheelCount(), kMaxWheels);
+    for (std::size_t i = 0; i < count; ++i) car.GetWheelTransform(i, wheels[i].position, wheels[i].rotation);
+    Draw(chassis, std::span<const BodyTransform>(wheels.data(), count));
 }

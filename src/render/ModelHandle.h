@@ -9,6 +9,7 @@
 #include "math/Vector3.h"
 #include "render/ResourceHandle.h"
 
+class CarPhysics;
 class Model;
 
 // Where the physics has put one body: its position and its rotation rows (column-vector form).
@@ -44,6 +45,8 @@ public:
     // Draws a car: the main mesh at the chassis (queued as a shadow caster), then sub-mesh i at
     // wheel i for every wheel the model and the car both have, at most six. Wheels cast no shadow.
     void Draw(const BodyTransform& chassis, std::span<const BodyTransform> wheels) const;
+    // The same with the poses of a car's chassis and wheels.
+    void Draw(const CarPhysics& car) const;
 
 private:
     std::weak_ptr<Model> m_model;

@@ -58,6 +58,15 @@ const Vector3& BEntity::GetDirection() const { return m_direction; }
 const Vector3& BEntity::GetUp() const { return m_up; }
 Geom* BEntity::GetGeom() const { return m_geom.get(); }
 
+bool BEntity::GetCullingBox(Vector3& min, Vector3& max) const
+{
+    const Geom* geom = GetGeom();
+    // A wrapper that holds no physics geom has no box to test.
+    if (!geom || !geom->GetId()) return false;
+    geom->GetAABB(min, max);
+    return true;
+}
+
 void BEntity::SetGeom(std::unique_ptr<Geom> geom)
 {
     m_geom = std::move(geom);

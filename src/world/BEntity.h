@@ -48,6 +48,9 @@ public:
     virtual Vector3 GetVelocity() const = 0;
     // The owned collision geom, or null. Drawing skips entities whose geom's box is out of view.
     virtual Geom* GetGeom() const;
+    // The box the view test of the drawing uses: the geom's by default. False when the entity has
+    // none (it is then always drawn).
+    virtual bool GetCullingBox(Vector3& min, Vector3& max) const;
     virtual void Draw() = 0;
     // Destroys the entity and gives its memory back to its pool: each kind implements it as
     // EntityManager::Instance()->Delete(this).

@@ -5,6 +5,7 @@
 #include "sound/SoundManager.h"
 #include "world/Geom.h"
 #include "world/RemoveEntityEvent.h"
+#include "world/Vehicle.h"
 
 #include <memory>
 
@@ -66,6 +67,11 @@ bool EntityManager::AddEntity(std::int32_t id, BEntity* entity)
     return true;
 }
 
+Vehicle* EntityManager::NewVehicle()
+{
+    return New<Vehicle>();
+}
+
 BEntity* EntityManager::GetEntity(std::int32_t id) const
 {
     auto found = m_entities.find(id);
@@ -95,14 +101,11 @@ int EntityManager::DrawAll(const Frustum& frustum)
 {
     int drawn = 0;
     ForEach([&](BEntity& entity) {
-        const Geom* geom = entity.GetGeom();
-        // A wrapper that holds no physics geom has no box to test.
-        if (!geom || !geom->GetId()) {
+        Vector3 min, max;
+        if (!entity.GetCullingBox(min, max)) {
             entity.Draw();
             return;
         }
-        Vector3 min, max;
-        geom->GetAABB(min, max);
         if (!frustum.IsBoxVisible(min, max)) return;
         entity.Draw();
         ++drawn;
@@ -138,7 +141,12 @@ void EntityManager::HandleAddEvent(std::int32_t id, BEntity* entity)
         AddEntity(id, entity);  // logs the null entity
         return;
     }
-    entity->Spawn();
+    // An entity that cannot take part (a vehicle without its model) never reaches the map.
+    if (!entity->Spawn()) {
+        qlog::Write("<EntityManager::HandleAddEvent>The entity failed to spawn and is released.\n");
+        entity->Release();
+        return;
+    }
     // A duplicate has been released by now: only an entity that was mapped is announced.
     if (AddEntity(id, entity) && m_host.entityAdded) m_host.entityAdded(*entity);
 }

@@ -18,6 +18,7 @@
 #include <utility>
 
 class Frustum;
+class Vehicle;
 
 // Owns every world entity of the running game: each kind lives in a pool of its own, and the
 // live ones are mapped by id (walked in ascending id order). While a game runs, entities are
@@ -72,6 +73,9 @@ public:
         if (found == m_pools.end() || !static_cast<EntityPool<T>&>(*found->second).Delete(entity))
             qlog::Write("<EntityManager::Delete>Entity given back to a pool that did not make it.\n");
     }
+
+    // A new vehicle in the vehicle pool (null when no memory is left).
+    Vehicle* NewVehicle();
 
     // True when T's pool made this entity (and has not yet taken it back).
     template <class T>
