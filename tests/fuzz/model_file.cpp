@@ -37,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(material.HasTerminatedName());
         FUZZ_CHECK(IsSafeTextureName(material.TextureName()));
     }
-    for (const BoundingVolume& shape : model.Shapes()) FUZZ_CHECK(shape.IsKnownKind());
+    // Shapes of another kind make no geom; the ones that do are fit for the physics.
+    for (const BoundingVolume& shape : model.Shapes())
+        if (shape.IsKnownKind())
+            FUZZ_CHECK(IsSaneLength(shape.size[0]) && IsSaneLength(shape.size[1]) && IsSaneLength(shape.size[2]) &&
+                       IsSanePosition(shape.centre));
 
     BoundingVolume volume;
     std::unique_ptr<Geom> geom = CreateGeomForShape(model.FirstShape(), volume);
