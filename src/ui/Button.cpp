@@ -1,6 +1,8 @@
 #include "ui/Button.h"
 
-#include "render/GraphicsDevice.h"
+#include "platform/gfx/Device.h"
+#include "ui/ClipRect.h"
+#include "ui/DrawQuad.h"
 #include "ui/Form.h"
 
 namespace gui {
@@ -24,11 +26,10 @@ void Button::Configure(const PropertyMap& properties)
 
 void Button::Draw()
 {
-    GraphicsDevice* gd = GraphicsDevice::Instance();
-    platform::gfx::Device* device = gd ? gd->GetDevice() : nullptr;
+    platform::gfx::Device* device = InterfaceDevice();
     if (!device) return;
     using platform::gfx::TextureStageState;
-    device->SetFVF(kInterfaceFvf);
+    device->SetFVF(QuadVertexFormat());
     device->SetTexture(0, m_image.Get());
     // The focused button shows as a white shape of its picture's outline.
     const bool focused = HasFocus();

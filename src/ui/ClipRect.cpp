@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gfx/Device.h"
+#include "render/GraphicsDevice.h"
 
 namespace gui {
 
@@ -11,6 +12,12 @@ namespace {
 constexpr float kInterfaceWidth = 640.0f;
 constexpr float kInterfaceHeight = 480.0f;
 }  // namespace
+
+platform::gfx::Device* InterfaceDevice()
+{
+    GraphicsDevice* graphics = GraphicsDevice::Instance();
+    return graphics ? graphics->GetDevice() : nullptr;
+}
 
 platform::gfx::Rect ClipRect::ToPixels(const platform::gfx::Viewport& viewport, float left, float top, float right,
                                        float bottom)

@@ -8,6 +8,9 @@ class Device;
 
 namespace gui {
 
+// The device the interface draws on, or null without one (then widgets draw nothing).
+platform::gfx::Device* InterfaceDevice();
+
 // Keeps what a widget draws inside a rectangle of the interface space (640 by 480 units, mapped
 // onto the viewport): a long text in a small field is cut at the field's edge instead of running
 // over its neighbours. Nested scopes clip to the overlap; the device's own scissor state comes back

@@ -4,8 +4,9 @@
 #include "app/Timer.h"
 #include "input/InputManager.h"
 #include "render/Font.h"
-#include "render/GraphicsDevice.h"
+#include "platform/gfx/Device.h"
 #include "ui/ClipRect.h"
+#include "ui/DrawQuad.h"
 #include "ui/Form.h"
 
 namespace gui {
@@ -73,7 +74,8 @@ void Edit::Configure(const PropertyMap& properties)
     m_mask = GetProperty(properties, "Mask", "");
     m_limit = GetPropertyInt(properties, "Limit", -1);
     m_drawBackground = GetPropertyBool(properties, "DrawBackground", true);
-    if (m_parent) m_parent->BindClickHandler(GetProperty(properties, "OnChange", ""), m_onChange);
+    const std::string onChange = GetProperty(properties, "OnChange", "");
+    if (m_parent && !onChange.empty()) m_parent->BindClickHandler(onChange, m_onChange, "OnChange of \"" + m_name + "\"");
     Widget::Configure(properties);
 }
 
@@ -105,13 +107,12 @@ void Edit::Enter()
 
 void Edit::Draw()
 {
-    GraphicsDevice* gd = GraphicsDevice::Instance();
-    platform::gfx::Device* device = gd ? gd->GetDevice() : nullptr;
+    platform::gfx::Device* device = InterfaceDevice();
     if (!device) return;
     const float left = float(m_left), right = float(m_right), top = float(m_top), bottom = float(m_bottom);
     const bool focused = HasFocus();
     if (m_drawBackground) {
-        device->SetFVF(kInterfaceFvf);
+        device->SetFVF(QuadVertexFormat());
         device->SetTexture(0, nullptr);
         if (focused) {
             DrawQuad(left - 2.0f, right + 2.0f, top - 2.0f, bottom + 2.0f, 0xff000000);
@@ -126,7 +127,7 @@ void Edit::Draw()
     if (s_caretVisible && focused) {
         float w = 0.0f, h = 0.0f;
         DefaultFont->MeasureText(m_text.c_str(), &w, &h);
-        device->SetFVF(kInterfaceFvf);
+        device->SetFVF(QuadVertexFormat());
         device->SetTexture(0, nullptr);
         DrawQuad(left + w + 4.0f, left + w + 6.0f, top + 2.0f, bottom - 2.0f, 0xff000000);
     }

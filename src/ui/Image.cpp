@@ -1,6 +1,8 @@
 #include "ui/Image.h"
 
-#include "render/GraphicsDevice.h"
+#include "platform/gfx/Device.h"
+#include "ui/ClipRect.h"
+#include "ui/DrawQuad.h"
 #include "ui/Form.h"
 
 namespace gui {
@@ -30,10 +32,9 @@ void Image::Configure(const PropertyMap& properties)
 
 void Image::Draw()
 {
-    GraphicsDevice* gd = GraphicsDevice::Instance();
-    platform::gfx::Device* device = gd ? gd->GetDevice() : nullptr;
+    platform::gfx::Device* device = InterfaceDevice();
     if (!device) return;
-    device->SetFVF(kInterfaceFvf);
+    device->SetFVF(QuadVertexFormat());
     device->SetTexture(0, m_texture.Get());
     DrawQuad(float(m_left), float(m_right), float(m_top), float(m_bottom), 0xffffffff);
 }

@@ -2,8 +2,9 @@
 
 #include "app/Application.h"
 #include "render/Font.h"
-#include "render/GraphicsDevice.h"
+#include "platform/gfx/Device.h"
 #include "ui/ClipRect.h"
+#include "ui/DrawQuad.h"
 
 namespace gui {
 
@@ -16,8 +17,7 @@ Label::~Label() = default;
 
 void Label::Draw()
 {
-    GraphicsDevice* gd = GraphicsDevice::Instance();
-    platform::gfx::Device* device = gd ? gd->GetDevice() : nullptr;
+    platform::gfx::Device* device = InterfaceDevice();
     if (!device || !DefaultFont) return;
     // A label with a rectangle keeps its text inside it; one placed by its corner alone (an empty
     // rectangle) draws its whole line from there.

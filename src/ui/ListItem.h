@@ -8,7 +8,7 @@ namespace gui {
 
 // One row of a list view: the first column's text, the following columns' cells and a value of
 // the screen's own (an index, a key code, ...).
-class ListItem {
+struct ListItem {
 public:
     const std::string& GetText() const { return m_text; }
     void SetText(const std::string& text) { m_text = text; }

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "app/Application.h"
+#include "app/Log.h"
 #include "render/Font.h"
-#include "render/GraphicsDevice.h"
+#include "platform/gfx/Device.h"
 #include "ui/ClipRect.h"
+#include "ui/DrawQuad.h"
 #include "ui/Form.h"
 #include "ui/ScrollBar.h"
 
@@ -83,7 +85,9 @@ void ListView::Configure(const PropertyMap& properties)
     SetScrollBarVisible(GetPropertyBool(properties, "ScrollBar", true));
     m_columns.resize(size_t(count));
     for (int32_t i = 0; i < count; ++i) ReadColumn(properties, i);
-    if (m_parent) m_parent->BindSelectItemHandler(GetProperty(properties, "OnSelectItem", ""), m_onSelectItem);
+    const std::string onSelect = GetProperty(properties, "OnSelectItem", "");
+    if (m_parent && !onSelect.empty())
+        m_parent->BindSelectItemHandler(onSelect, m_onSelectItem, "OnSelectItem of \"" + m_name + "\"");
     Widget::Configure(properties);
     if (GetPropertyBool(properties, "AutoSize", false)) AutoSize();
     else Layout();
@@ -102,7 +106,7 @@ void ListView::Layout()
     if (m_scrollBar) {
         if (!m_scrollBar->GetParent() && m_parent) {
             // The bar becomes the list's sibling: its form draws it and feeds it input, and owns it.
-            m_parent->AdoptChild(std::move(m_ownedScrollBar));
+            m_parent->AddChild(std::move(m_ownedScrollBar));
         }
         m_scrollBar->SetBounds(m_right, m_right + kScrollBarWidth, m_top, m_bottom);
     }
@@ -176,8 +180,17 @@ int32_t ListView::ColumnAt(int x) const
     return -1;
 }
 
+void ListView::MouseUp(MouseButton button, int x, int y)
+{
+    m_lastX = x;
+    m_lastY = y;
+    Widget::MouseUp(button, x, y);
+}
+
 void ListView::MouseDown(MouseButton button, int x, int y)
 {
+    m_lastX = x;
+    m_lastY = y;
     if (button == MouseButton::Left) {
         const int32_t row = RowAt(y);
         if (row >= 0) SelectItem(row);
@@ -187,8 +200,8 @@ void ListView::MouseDown(MouseButton button, int x, int y)
 
 void ListView::Click()
 {
-    const int x = LastMouseX();
-    const int y = LastMouseY();
+    const int x = m_lastX;
+    const int y = m_lastY;
     if (float(y - m_top) > m_rowHeight) {
         Widget::Click();
         return;
@@ -237,13 +250,12 @@ std::string ListView::CaptionText(int32_t column) const
 
 void ListView::Draw()
 {
-    GraphicsDevice* gd = GraphicsDevice::Instance();
-    platform::gfx::Device* device = gd ? gd->GetDevice() : nullptr;
+    platform::gfx::Device* device = InterfaceDevice();
     if (!device) return;
     const float left = float(m_left), right = float(m_right), top = float(m_top), bottom = float(m_bottom);
     const float rh = m_rowHeight;
     using platform::gfx::PrimitiveType;
-    device->SetFVF(kInterfaceFvf);
+    device->SetFVF(QuadVertexFormat());
     device->SetTexture(0, nullptr);
 
     // Header band and body: four triangles over eight vertices.
@@ -285,7 +297,7 @@ void ListView::Draw()
         if (y > bottom) break;
         const ListItem& row = m_rows[r];
         if (int64_t(r) == m_selected) {
-            device->SetFVF(kInterfaceFvf);
+            device->SetFVF(QuadVertexFormat());
             device->SetTexture(0, nullptr);
             DrawQuad(left, right, y, y + rh, kSelectionColor);
         }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ui/ListItem.h"
@@ -29,6 +30,7 @@ public:
     static constexpr uint32_t kCaptionColor = 0xffff3050;
     static constexpr uint32_t kSelectionColor = 0xd04040b0;
     static constexpr int32_t kScrollBarWidth = 16;
+    static constexpr int32_t kMaxColumns = 64;
 
     // Orders two rows by the sort column and direction: true when a comes first.
     using Comparator = std::function<bool(const ListItem& a, const ListItem& b, int32_t column, bool descending)>;
@@ -39,6 +41,8 @@ public:
     void Draw() override;
     void Configure(const PropertyMap& properties) override;
     void MouseDown(MouseButton button, int x, int y) override;
+    // Remembers where the pointer was let go: a click on the header sorts by the column there.
+    void MouseUp(MouseButton button, int x, int y) override;
     void Click() override;
     void KeyDown(uint8_t scanCode, uint8_t flags) override;
     void Layout() override;
@@ -86,6 +90,8 @@ private:
     float m_rowHeight = 0.0f;
     ScrollBar* m_scrollBar = nullptr;  // owned by the parent form once it has joined it
     std::unique_ptr<ScrollBar> m_ownedScrollBar;  // until then, by the list
+    int m_lastX = 0;  // the pointer at the last press or release on the list
+    int m_lastY = 0;
     int32_t m_sortColumn = 0;
     bool m_sortDescending = false;
 };

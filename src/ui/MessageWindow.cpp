@@ -8,8 +8,9 @@
 #include "app/Log.h"
 #include "app/Timer.h"
 #include "render/Font.h"
-#include "render/GraphicsDevice.h"
+#include "platform/gfx/Device.h"
 #include "ui/ClipRect.h"
+#include "ui/DrawQuad.h"
 #include "ui/Form.h"
 
 namespace gui {
@@ -100,11 +101,10 @@ void MessageWindow::Draw()
     Expire(now);
     if (m_timeout > 0.0f && m_messages.empty()) return;
 
-    GraphicsDevice* gd = GraphicsDevice::Instance();
-    platform::gfx::Device* device = gd ? gd->GetDevice() : nullptr;
+    platform::gfx::Device* device = InterfaceDevice();
     if (!device) return;
     if (m_drawBackground) {
-        device->SetFVF(kInterfaceFvf);
+        device->SetFVF(QuadVertexFormat());
         device->SetTexture(0, nullptr);
         DrawQuad(float(m_left), float(m_right), float(m_top), float(m_bottom), m_backgroundColor);
     }

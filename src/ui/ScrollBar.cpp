@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "render/GraphicsDevice.h"
+#include "platform/gfx/Device.h"
+#include "ui/ClipRect.h"
+#include "ui/DrawQuad.h"
 #include "ui/Button.h"
 
 namespace gui {
@@ -33,12 +35,12 @@ void ScrollBar::CreateButtons()
     down->LoadImage("scroll_down.bmp", 1);
     up->SetUserValue(-1);
     down->SetUserValue(+1);
-    up->OnClick() = [this](Widget* w) { OnStepButton(w); };
-    down->OnClick() = [this](Widget* w) { OnStepButton(w); };
+    up->SetOnClick([this](Widget* w) { OnStepButton(w); });
+    down->SetOnClick([this](Widget* w) { OnStepButton(w); });
     m_up = up.get();
     m_down = down.get();
-    AdoptChild(std::move(up));
-    AdoptChild(std::move(down));
+    AddChild(std::move(up));
+    AddChild(std::move(down));
 }
 
 void ScrollBar::OnStepButton(Widget* button)
@@ -69,7 +71,8 @@ void ScrollBar::Configure(const PropertyMap& properties)
     const int32_t minimum = GetPropertyInt(properties, "Min", 0);
     const int32_t maximum = GetPropertyInt(properties, "Max", 1);
     const int32_t position = GetPropertyInt(properties, "Position", 0);
-    if (m_parent) m_parent->BindClickHandler(GetProperty(properties, "OnChange", ""), m_onChange);
+    const std::string onChange = GetProperty(properties, "OnChange", "");
+    if (m_parent && !onChange.empty()) m_parent->BindClickHandler(onChange, m_onChange, "OnChange of \"" + m_name + "\"");
     SetRange(minimum, maximum);
     SetPosition(position);
     Widget::Configure(properties);
@@ -114,10 +117,9 @@ int32_t ScrollBar::PositionAt(int32_t height, int32_t minimum, int32_t maximum, 
 
 void ScrollBar::Draw()
 {
-    GraphicsDevice* gd = GraphicsDevice::Instance();
-    platform::gfx::Device* device = gd ? gd->GetDevice() : nullptr;
+    platform::gfx::Device* device = InterfaceDevice();
     if (!device) return;
-    device->SetFVF(kInterfaceFvf);
+    device->SetFVF(QuadVertexFormat());
     device->SetTexture(0, nullptr);
     DrawQuad(float(m_left), float(m_right), float(m_top), float(m_bottom), kTrackColor);
     const Thumb t = ComputeThumb(m_bottom - m_top, m_min, m_max, m_position);

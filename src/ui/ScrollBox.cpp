@@ -2,8 +2,9 @@
 
 #include "app/Application.h"
 #include "render/Font.h"
-#include "render/GraphicsDevice.h"
+#include "platform/gfx/Device.h"
 #include "ui/ClipRect.h"
+#include "ui/DrawQuad.h"
 #include "ui/Form.h"
 
 namespace gui {
@@ -69,7 +70,8 @@ const ScrollBoxItem* ScrollBox::GetCurrentItem() const
 
 void ScrollBox::Configure(const PropertyMap& properties)
 {
-    if (m_parent) m_parent->BindClickHandler(GetProperty(properties, "OnChange", ""), m_onChange);
+    const std::string onChange = GetProperty(properties, "OnChange", "");
+    if (m_parent && !onChange.empty()) m_parent->BindClickHandler(onChange, m_onChange, "OnChange of \"" + m_name + "\"");
     Widget::Configure(properties);
 }
 
@@ -99,11 +101,10 @@ void ScrollBox::Click()
 
 void ScrollBox::Draw()
 {
-    GraphicsDevice* gd = GraphicsDevice::Instance();
-    platform::gfx::Device* device = gd ? gd->GetDevice() : nullptr;
+    platform::gfx::Device* device = InterfaceDevice();
     if (!device) return;
     const float left = float(m_left), right = float(m_right), top = float(m_top), bottom = float(m_bottom);
-    device->SetFVF(kInterfaceFvf);
+    device->SetFVF(QuadVertexFormat());
     device->SetTexture(0, nullptr);
     DrawQuad(left, right, top, bottom, kBackgroundColor);
     device->SetTexture(0, (m_hovered == kLeft ? m_arrowLit : m_arrow).Get());
