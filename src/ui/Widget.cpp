@@ -106,7 +106,8 @@ void Widget::Layout()
 
 bool Widget::SetParent(Form* form)
 {
-    if (!form || !m_parent) return false;
+    // A form never holds itself.
+    if (!form || !m_parent || form == this) return false;
     std::unique_ptr<Widget> self = m_parent->RemoveChild(this);
     if (!self) return false;
     form->AddChild(std::move(self));
