@@ -167,10 +167,10 @@ TEST_F(WidgetDrawTest, AFormOfEveryWidgetDrawsInsideItsBounds)
         const char* record;
     };
     for (const Row& r : {Row{"Test_Big", "3", "1:02.35"}, Row{"Arena", "5", "0:48.10"}, Row{"Quarry", "4", "1:15.00"},
+                         Row{"Gravel Pit", "12", "9:59.99 set by a driver whose name runs off the list"},
                          Row{"Harbour", "3", "1:30.42"}, Row{"Canyon", "6", "2:01.99"}, Row{"Docks", "2", "0:59.70"},
                          Row{"Foundry", "3", "1:11.11"}, Row{"Ridge", "4", "1:44.00"}, Row{"Depot", "3", "1:05.50"},
-                         Row{"Marsh", "5", "1:52.25"}, Row{"Summit", "7", "3:10.00"},
-                         Row{"A level whose name is far too long for the column", "12", "9:59.99"}}) {
+                         Row{"Marsh", "5", "1:52.25"}, Row{"Summit", "7", "3:10.00"}}) {
         gui::ListItem& item = levels->AddItem();
         item.SetText(r.level);
         item.AddCell(r.laps);
