@@ -24,11 +24,13 @@ platform::gfx::Rect ClipRect::ToPixels(const platform::gfx::Viewport& viewport, 
 {
     const float sx = float(viewport.width) / kInterfaceWidth;
     const float sy = float(viewport.height) / kInterfaceHeight;
+    // Far outside any back buffer is as good as the edge of one; it keeps the conversion defined.
+    const auto pixel = [](float v) { return int32_t(std::clamp(v, -1.0e6f, 1.0e6f)); };
     platform::gfx::Rect r;
-    r.left = int32_t(viewport.x) + int32_t(std::floor(left * sx));
-    r.top = int32_t(viewport.y) + int32_t(std::floor(top * sy));
-    r.right = int32_t(viewport.x) + int32_t(std::ceil(right * sx));
-    r.bottom = int32_t(viewport.y) + int32_t(std::ceil(bottom * sy));
+    r.left = int32_t(viewport.x) + pixel(std::floor(left * sx));
+    r.top = int32_t(viewport.y) + pixel(std::floor(top * sy));
+    r.right = int32_t(viewport.x) + pixel(std::ceil(right * sx));
+    r.bottom = int32_t(viewport.y) + pixel(std::ceil(bottom * sy));
     r.right = std::max(r.right, r.left);
     r.bottom = std::max(r.bottom, r.top);
     return r;

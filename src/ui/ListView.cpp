@@ -12,6 +12,7 @@
 #include "ui/DrawQuad.h"
 #include "ui/Form.h"
 #include "ui/ScrollBar.h"
+#include "ui/Units.h"
 
 namespace gui {
 
@@ -108,7 +109,7 @@ void ListView::Layout()
             // The bar becomes the list's sibling: its form draws it and feeds it input, and owns it.
             m_parent->AddChild(std::move(m_ownedScrollBar));
         }
-        m_scrollBar->SetBounds(m_right, m_right + kScrollBarWidth, m_top, m_bottom);
+        m_scrollBar->SetBounds(m_right, UnitSum(m_right, kScrollBarWidth), m_top, m_bottom);
     }
     Widget::Layout();
 }
@@ -117,7 +118,7 @@ int32_t ListView::VisibleRows() const
 {
     // Without a font the rows have no height: none of them fits.
     if (m_rowHeight <= 0.0f) return 0;
-    return int32_t(std::floor(float(m_bottom - m_top) / m_rowHeight));
+    return int32_t(std::clamp(std::floor(float(UnitDifference(m_bottom, m_top)) / m_rowHeight), 0.0f, float(INT32_MAX / 2)));
 }
 
 void ListView::UpdateScrollRange()
@@ -164,9 +165,11 @@ void ListView::SetScrollBarVisible(bool visible)
 
 int32_t ListView::RowAt(int y) const
 {
-    if (m_rowHeight <= 0.0f || float(y - m_top) <= m_rowHeight) return -1;
-    const int32_t position = m_scrollBar ? m_scrollBar->GetPosition() : 0;
-    return position + int32_t(std::floor(float(y - m_top) / m_rowHeight)) - 1;
+    const float below = float(UnitDifference(y, m_top));
+    if (m_rowHeight <= 0.0f || below <= m_rowHeight) return -1;
+    const int64_t position = m_scrollBar ? m_scrollBar->GetPosition() : 0;
+    const int64_t row = position + int64_t(std::floor(below / m_rowHeight)) - 1;
+    return int32_t(std::clamp<int64_t>(row, -1, INT32_MAX));
 }
 
 int32_t ListView::ColumnAt(int x) const
@@ -202,7 +205,7 @@ void ListView::Click()
 {
     const int x = m_lastX;
     const int y = m_lastY;
-    if (float(y - m_top) > m_rowHeight) {
+    if (float(UnitDifference(y, m_top)) > m_rowHeight) {
         Widget::Click();
         return;
     }

@@ -7,6 +7,7 @@
 #include "ui/ClipRect.h"
 #include "ui/DrawQuad.h"
 #include "ui/Button.h"
+#include "ui/Units.h"
 
 namespace gui {
 
@@ -80,8 +81,8 @@ void ScrollBar::Configure(const PropertyMap& properties)
 
 void ScrollBar::Layout()
 {
-    if (m_up) m_up->SetBounds(m_left, m_right, m_top, m_top + kButtonSize);
-    if (m_down) m_down->SetBounds(m_left, m_right, m_bottom - kButtonSize, m_bottom);
+    if (m_up) m_up->SetBounds(m_left, m_right, m_top, UnitSum(m_top, kButtonSize));
+    if (m_down) m_down->SetBounds(m_left, m_right, UnitDifference(m_bottom, kButtonSize), m_bottom);
     Widget::Layout();
 }
 
@@ -122,10 +123,10 @@ void ScrollBar::Draw()
     device->SetFVF(QuadVertexFormat());
     device->SetTexture(0, nullptr);
     DrawQuad(float(m_left), float(m_right), float(m_top), float(m_bottom), kTrackColor);
-    const Thumb t = ComputeThumb(m_bottom - m_top, m_min, m_max, m_position);
+    const Thumb t = ComputeThumb(UnitDifference(m_bottom, m_top), m_min, m_max, m_position);
     m_thumbSize = t.size;
     if (t.size > 0) {
-        const float top = float(m_top + t.offset);
+        const float top = float(m_top) + float(t.offset);
         DrawQuad(float(m_left), float(m_right), top, top + float(t.size), kThumbColor);
     }
     if (m_up) m_up->Draw();
@@ -150,7 +151,8 @@ void ScrollBar::MouseUp(MouseButton button, int x, int y)
 void ScrollBar::MouseMove(int x, int y)
 {
     Form::MouseMove(x, y);
-    if (m_dragging) SetPosition(PositionAt(m_bottom - m_top, m_min, m_max, y - m_top));
+    if (m_dragging)
+        SetPosition(PositionAt(UnitDifference(m_bottom, m_top), m_min, m_max, UnitDifference(y, m_top)));
 }
 
 void ScrollBar::KeyDown(uint8_t, uint8_t) {}

@@ -6,6 +6,7 @@
 #include "ui/ClipRect.h"
 #include "ui/DrawQuad.h"
 #include "ui/Form.h"
+#include "ui/Units.h"
 
 namespace gui {
 
@@ -77,7 +78,7 @@ void ScrollBox::Configure(const PropertyMap& properties)
 
 void ScrollBox::MouseMove(int x, int)
 {
-    m_hovered = x > m_left + (m_right - m_left) / 2 ? kRight : kLeft;
+    m_hovered = int64_t(x) > int64_t(m_left) + (int64_t(m_right) - m_left) / 2 ? kRight : kLeft;
 }
 
 void ScrollBox::Exit()

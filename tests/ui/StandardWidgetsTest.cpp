@@ -15,6 +15,7 @@
 #include "platform/input/ScriptedInput.h"
 #include "support/GfxTestWindow.h"
 #include "ui/Button.h"
+#include "ui/ClipRect.h"
 #include "ui/Edit.h"
 #include "ui/Form.h"
 #include "ui/Image.h"
@@ -700,6 +701,39 @@ TEST_F(StandardWidgetTest, MessageWindowPropertiesAreRead)
     EXPECT_EQ(plain->GetMaxMessages(), 5);
     EXPECT_EQ(plain->GetMessageTimeout(), 0.0f);
     EXPECT_EQ(plain->GetBackgroundColor(), 0xffffffffu);
+}
+
+}  // namespace
+
+namespace {
+
+// Rectangles from a form file may hold any 32-bit numbers: layout and input stay defined.
+TEST_F(StandardWidgetTest, WildRectanglesLayOutAndTakeInput)
+{
+    const std::string wild = "(2147483647, -2147483648, 2147483647, -2147483648)";
+    const std::string wide = "(-2147483648, 2147483647, -2147483648, 2147483647)";
+    for (const std::string& bounds : {wild, wide}) {
+        form.DeleteChildren();
+        ListView* list = Add<ListView>("ListView", "L", ThreeColumns(bounds));
+        ScrollBar* bar = Add<ScrollBar>("ScrollBar", "B", {{"Bounds", bounds}, {"Max", "2147483647"}});
+        ScrollBox* box = Add<ScrollBox>("ScrollBox", "S", {{"Bounds", bounds}});
+        ASSERT_TRUE(list && bar && box);
+        list->SetRowHeight(16.0f);
+        list->AddItem();
+        for (int p : {INT32_MIN, 0, INT32_MAX}) {
+            form.MouseMove(p, p);
+            form.MouseDown(MouseButton::Left, p, p);
+            form.MouseMove(-p, p);
+            form.MouseUp(MouseButton::Left, p, -p);
+            bar->MouseDown(MouseButton::Left, p, p);
+            bar->MouseMove(p, INT32_MAX);
+            bar->MouseUp(MouseButton::Left, p, p);
+            box->MouseMove(p, p);
+        }
+        EXPECT_GE(bar->GetPosition(), 0);
+        EXPECT_EQ(list->GetScrollBar()->GetLeft(), list->GetRight());
+    }
+    EXPECT_EQ(ClipRect::ToPixels({0, 0, 640, 480, 0, 1}, -3e9f, -3e9f, 3e9f, 3e9f).right, 1000000);
 }
 
 }  // namespace
