@@ -737,3 +737,29 @@ TEST_F(StandardWidgetTest, WildRectanglesLayOutAndTakeInput)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StandardKindsTest, EveryKindIsMadeByItsNameWithItsDefaults)
+{
+    WidgetFactory::RegisterAll();
+    struct Case {
+        const char* kind;
+        bool active;
+    };
+    for (const Case& c : {Case{"Button", true}, Case{"Edit", true}, Case{"ListView", true}, Case{"ScrollBar", true},
+                          Case{"Image", false}, Case{"Label", false}, Case{"ScrollBox", true},
+                          Case{"MessageWindow", true}}) {
+        std::unique_ptr<Widget> w = WidgetFactory::Create(c.kind);
+        ASSERT_TRUE(w) << c.kind;
+        EXPECT_EQ(w->IsActive(), c.active) << c.kind;
+        EXPECT_TRUE(w->IsVisible()) << c.kind;
+        EXPECT_TRUE(w->IsTabStop()) << c.kind;
+    }
+    EXPECT_TRUE(dynamic_cast<ScrollBar*>(WidgetFactory::Create("ScrollBar").get()));
+    auto window = WidgetFactory::Create("MessageWindow");
+    EXPECT_EQ(dynamic_cast<MessageWindow&>(*window).GetMaxMessages(), 5);
+    EXPECT_FALSE(WidgetFactory::Create("Slider"));
+}
+
+}  // namespace
