@@ -5,14 +5,12 @@
 
 #include "Image.h"
 #include "Noise.h"
-#include "platform/FontRaster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -90,6 +88,27 @@ Image StepButton(bool up)
     return image;
 }
 
+// Rows of a five by seven block letter, top first, the leftmost cell in bit 4; letters and the
+// blank only (any other character is left blank).
+const std::uint8_t* GlyphRows(char c)
+{
+    static const std::uint8_t kBlank[7] = {};
+    static const std::uint8_t kLetters[26][7] = {
+        {14, 17, 17, 31, 17, 17, 17}, {30, 17, 17, 30, 17, 17, 30}, {14, 17, 16, 16, 16, 17, 14},
+        {30, 17, 17, 17, 17, 17, 30}, {31, 16, 16, 30, 16, 16, 31}, {31, 16, 16, 30, 16, 16, 16},
+        {14, 17, 16, 23, 17, 17, 15}, {17, 17, 17, 31, 17, 17, 17}, {14, 4, 4, 4, 4, 4, 14},
+        {7, 2, 2, 2, 2, 18, 12},      {17, 18, 20, 24, 20, 18, 17}, {16, 16, 16, 16, 16, 16, 31},
+        {17, 27, 21, 21, 17, 17, 17}, {17, 17, 25, 21, 19, 17, 17}, {14, 17, 17, 17, 17, 17, 14},
+        {30, 17, 17, 30, 16, 16, 16}, {14, 17, 17, 17, 21, 18, 13}, {30, 17, 17, 30, 20, 18, 17},
+        {15, 16, 16, 14, 1, 1, 30},   {31, 4, 4, 4, 4, 4, 4},       {17, 17, 17, 17, 17, 17, 14},
+        {17, 17, 17, 17, 17, 10, 4},  {17, 17, 17, 21, 21, 21, 10}, {17, 17, 10, 4, 10, 17, 17},
+        {17, 17, 10, 4, 4, 4, 4},     {31, 1, 2, 4, 8, 16, 31},
+    };
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
+    return kBlank;
+}
+
 // A bevelled steel plate with its caption stamped in light letters: the buttons draw only their
 // image, so the caption is part of it. An empty caption makes the blank plate.
 Image ButtonPlate(const std::string& caption)
@@ -117,38 +136,34 @@ Image ButtonPlate(const std::string& caption)
     if (caption.empty())
         return image;
 
-    auto raster = platform::FontRaster::Open("Arial Black", 16, true, false);
-    if (!raster) {
-        std::fprintf(stderr, "assetgen: no font for the caption \"%s\"; the plate stays blank\n", caption.c_str());
-        return image;
-    }
-    int width = 0, height = 0;
-    for (char ch : caption) {
-        int w = 0, h = 0;
-        if (raster->Measure(static_cast<unsigned char>(ch), w, h)) {
-            width += w;
-            height = std::max(height, h);
-        }
-    }
-    std::vector<std::uint8_t> ink(static_cast<std::size_t>(kWidth) * kHeight, 0);
-    int x = (kWidth - width) / 2;
-    const int y = (kHeight - height) / 2;
-    for (char ch : caption) {
-        int w = 0, h = 0;
-        if (!raster->Measure(static_cast<unsigned char>(ch), w, h))
-            continue;
-        raster->Paint(static_cast<unsigned char>(ch), x, y, ink.data(), kWidth, kWidth, kHeight);
-        x += w;
-    }
-    // A dark shadow one texel down and right, then the light letters.
-    for (int py = kHeight - 1; py >= 0; --py) {
-        for (int px = kWidth - 1; px >= 0; --px) {
-            const float a = ink[static_cast<std::size_t>(py) * kWidth + px] / 255.0f;
-            const float s = (px > 0 && py > 0) ? ink[static_cast<std::size_t>(py - 1) * kWidth + px - 1] / 255.0f : 0.0f;
-            Colour c = image.Get(px, py);
-            c = Lerp(c, Rgb(0.05f, 0.05f, 0.06f), s * 0.8f);
-            c = Lerp(c, Rgb(0.98f, 0.92f, 0.7f), a);
-            image.Set(px, py, c);
+    // Stamped block letters of our own, five by seven cells each, so the plates come out the
+    // same on every machine whatever fonts it has.
+    constexpr int kCellW = 2, kCellH = 3, kAdvance = 6 * kCellW + 1;
+    const int width = int(caption.size()) * kAdvance - (kAdvance - 5 * kCellW);
+    const int x0 = (kWidth - width) / 2, y0 = (kHeight - 7 * kCellH) / 2;
+    auto inkAt = [&](float px, float py) {
+        const int gx = int(std::floor((px - float(x0)) / float(kAdvance)));
+        if (gx < 0 || gx >= int(caption.size())) return false;
+        const float lx = px - float(x0) - float(gx * kAdvance), ly = py - float(y0);
+        const int cx = int(std::floor(lx / kCellW)), cy = int(std::floor(ly / kCellH));
+        if (cx < 0 || cx >= 5 || cy < 0 || cy >= 7) return false;
+        return (GlyphRows(caption[size_t(gx)])[cy] >> (4 - cx) & 1) != 0;
+    };
+    // Four by four samples a texel for smooth edges; the shadow is the same ink one texel down
+    // and to the right.
+    auto coverage = [&](int x, int y, float shift) {
+        int n = 0;
+        for (int sy = 0; sy < 4; ++sy)
+            for (int sx = 0; sx < 4; ++sx)
+                if (inkAt(float(x) + (float(sx) + 0.5f) / 4.0f - shift, float(y) + (float(sy) + 0.5f) / 4.0f - shift)) ++n;
+        return float(n) / 16.0f;
+    };
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            Colour c = image.Get(x, y);
+            c = Lerp(c, Rgb(0.05f, 0.05f, 0.06f), coverage(x, y, 1.0f) * 0.8f);
+            c = Lerp(c, Rgb(0.98f, 0.92f, 0.7f), coverage(x, y, 0.0f));
+            image.Set(x, y, c);
         }
     }
     return image;
