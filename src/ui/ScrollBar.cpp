@@ -46,7 +46,7 @@ void ScrollBar::CreateButtons()
 
 void ScrollBar::OnStepButton(Widget* button)
 {
-    SetPosition(m_position + button->GetUserValue());
+    SetPosition(UnitSum(m_position, button->GetUserValue()));
 }
 
 void ScrollBar::SetRange(int32_t minimum, int32_t maximum)

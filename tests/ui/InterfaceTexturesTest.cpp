@@ -62,7 +62,9 @@ TEST(InterfaceTexturesTest, ArrowsPointLeftOnClearGroundAndTheLitOneIsYellow)
         EXPECT_EQ(Texel(image, w / 4, h / 5)[3], 0) << name;
         EXPECT_GT(Texel(image, w * 3 / 4, h / 5)[3], 200) << name;
     }
-    const uint8_t* lit = Texel(Decode("scroll1.tga"), 16, 16);
+    const platform::gfx::Image litArrow = Decode("scroll1.tga");
+    ASSERT_FALSE(litArrow.surfaces.empty());
+    const uint8_t* lit = Texel(litArrow, 16, 16);
     EXPECT_GT(lit[0], 180);
     EXPECT_GT(lit[1], 140);
     EXPECT_LT(lit[2], 80);

@@ -721,10 +721,11 @@ TEST_F(StandardWidgetTest, WildRectanglesLayOutAndTakeInput)
         list->SetRowHeight(16.0f);
         list->AddItem();
         for (int p : {INT32_MIN, 0, INT32_MAX}) {
+            const int q = p == INT32_MIN ? INT32_MAX : -p;
             form.MouseMove(p, p);
             form.MouseDown(MouseButton::Left, p, p);
-            form.MouseMove(-p, p);
-            form.MouseUp(MouseButton::Left, p, -p);
+            form.MouseMove(q, p);
+            form.MouseUp(MouseButton::Left, p, q);
             bar->MouseDown(MouseButton::Left, p, p);
             bar->MouseMove(p, INT32_MAX);
             bar->MouseUp(MouseButton::Left, p, p);
