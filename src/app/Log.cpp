@@ -34,6 +34,12 @@ void Write(std::string_view text)
     if (g_stream) *g_stream << text << std::flush;
 }
 
+void WriteLogOnly(std::string_view text)
+{
+    std::lock_guard<std::mutex> lock(LogMutex());
+    if (g_stream) *g_stream << text << std::flush;
+}
+
 void Line(std::string_view text)
 {
     std::lock_guard<std::mutex> lock(LogMutex());

@@ -13,6 +13,9 @@ void SetLogStream(std::ostream* stream);
 // Writes the text as it is (callers carry their own "\n").
 void Write(std::string_view text);
 
+// Writes the text to the log file only (what the player's console need not see).
+void WriteLogOnly(std::string_view text);
+
 // Writes the text followed by a flushing line end on each stream.
 void Line(std::string_view text);
 

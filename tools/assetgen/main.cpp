@@ -20,6 +20,7 @@ const Generator kGenerators[] = {
     {"models", GenerateModels},
     {"sounds", GenerateSounds},
     {"textures", GenerateTextures},
+    {"interface textures", GenerateInterfaceTextures},
     {"levels", GenerateLevels},
 };
 
