@@ -1,0 +1,182 @@
+#include "platform/net/NetService.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <mutex>
+
+namespace platform::net::detail {
+
+namespace {
+
+constexpr uint8_t kHandshakeVersion = 1;
+constexpr uint8_t kHelloTag[4] = {'Q', 'O', 'R', 'H'};
+constexpr uint8_t kWelcomeTag[4] = {'Q', 'O', 'R', 'W'};
+
+}  // namespace
+
+bool EnsureEnetStarted()
+{
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] {
+        started = enet_initialize() == 0;
+        if (started) std::atexit(enet_deinitialize);
+    });
+    return started;
+}
+
+PacketPtr MakePacket(std::span<const uint8_t> bytes, uint32_t flags, uint8_t& channel)
+{
+    enet_uint32 packetFlags = 0;
+    if (flags & kSendGuaranteed) {
+        channel = kReliableChannel;
+        packetFlags = ENET_PACKET_FLAG_RELIABLE;
+    } else if (flags & kSendNonSequential) {
+        channel = kUnsequencedChannel;
+        packetFlags = ENET_PACKET_FLAG_UNSEQUENCED | ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
+    } else {
+        channel = kSequencedChannel;
+        packetFlags = ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
+    }
+    return PacketPtr(enet_packet_create(bytes.empty() ? nullptr : bytes.data(), bytes.size(), packetFlags));
+}
+
+Result SendQueue::Push(Outgoing&& item)
+{
+    const size_t size = item.packet ? item.packet->dataLength : 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bytes + size > kMaxQueuedBytes) return kNetSendQueueFull;
+    m_bytes += size;
+    m_items.push_back(std::move(item));
+    return kOk;
+}
+
+std::deque<Outgoing> SendQueue::TakeAll()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bytes = 0;
+    return std::exchange(m_items, {});
+}
+
+void SendQueue::Clear()
+{
+    std::deque<Outgoing> items = TakeAll();
+}
+
+bool SendQueue::Empty() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_items.empty();
+}
+
+Waker::Waker() : m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+Waker::~Waker()
+{
+    if (m_fd >= 0) close(m_fd);
+}
+
+void Waker::Wake()
+{
+    const uint64_t one = 1;
+    // A full counter already wakes the thread: nothing to do when the write fails.
+    [[maybe_unused]] ssize_t n = write(m_fd, &one, sizeof one);
+}
+
+void Waker::Wait(ENetHost* host, int timeoutMs)
+{
+    pollfd fds[2] = {{host->socket, POLLIN, 0}, {m_fd, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) > 0 && (fds[1].revents & POLLIN)) {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = read(m_fd, &count, sizeof count);
+    }
+}
+
+std::vector<uint8_t> EncodeHello(const ApplicationId& application, const std::string& name,
+                                 std::span<const uint8_t> data)
+{
+    const std::string clean = CleanName(name);
+    const size_t dataSize = std::min(data.size(), kMaxPlayerDataSize);
+    std::vector<uint8_t> out(kHelloTag, kHelloTag + 4);
+    out.push_back(kHandshakeVersion);
+    out.insert(out.end(), application.bytes.begin(), application.bytes.end());
+    out.push_back(static_cast<uint8_t>(clean.size()));
+    out.insert(out.end(), clean.begin(), clean.end());
+    out.push_back(static_cast<uint8_t>(dataSize >> 8));
+    out.push_back(static_cast<uint8_t>(dataSize & 0xFF));
+    out.insert(out.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(dataSize));
+    return out;
+}
+
+bool DecodeHello(std::span<const uint8_t> bytes, ApplicationId& application, std::string& name,
+                 std::vector<uint8_t>& data)
+{
+    constexpr size_t kFixed = 4 + 1 + 16 + 1;
+    if (bytes.size() < kFixed + 2) return false;
+    if (std::memcmp(bytes.data(), kHelloTag, 4) != 0 || bytes[4] != kHandshakeVersion) return false;
+    std::copy(bytes.begin() + 5, bytes.begin() + 21, application.bytes.begin());
+    const size_t nameSize = bytes[21];
+    if (nameSize > kMaxPlayerNameLength || bytes.size() < kFixed + nameSize + 2) return false;
+    const uint8_t* p = bytes.data() + kFixed;
+    name = CleanName(std::string(reinterpret_cast<const char*>(p), nameSize));
+    p += nameSize;
+    const size_t dataSize = (size_t(p[0]) << 8) | p[1];
+    p += 2;
+    if (dataSize > kMaxPlayerDataSize || bytes.size() != kFixed + nameSize + 2 + dataSize) return false;
+    data.assign(p, p + dataSize);
+    return true;
+}
+
+std::vector<uint8_t> EncodeWelcome(PlayerId id)
+{
+    std::vector<uint8_t> out(kWelcomeTag, kWelcomeTag + 4);
+    out.push_back(kHandshakeVersion);
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(id >> shift));
+    return out;
+}
+
+bool DecodeWelcome(std::span<const uint8_t> bytes, PlayerId& id)
+{
+    if (bytes.size() != 9 || std::memcmp(bytes.data(), kWelcomeTag, 4) != 0 || bytes[4] != kHandshakeVersion)
+        return false;
+    id = (PlayerId(bytes[5]) << 24) | (PlayerId(bytes[6]) << 16) | (PlayerId(bytes[7]) << 8) | bytes[8];
+    return id >= kFirstClientPlayerId;
+}
+
+std::string CleanName(const std::string& name)
+{
+    std::string out;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) continue;
+        if (out.size() == kMaxPlayerNameLength) break;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string AddressText(const ENetAddress& address)
+{
+    char ip[64] = {};
+    if (enet_address_get_host_ip(&address, ip, sizeof ip) != 0) std::strcpy(ip, "?");
+    return std::string(ip) + ":" + std::to_string(address.port);
+}
+
+bool SocketAddress(ENetSocket socket, std::string& host, uint16_t& port)
+{
+    ENetAddress address{};
+    if (enet_socket_get_address(socket, &address) != 0) return false;
+    char ip[64] = {};
+    if (enet_address_get_host_ip(&address, ip, sizeof ip) != 0) return false;
+    host = ip;
+    port = address.port;
+    return true;
+}
+
+}  // namespace platform::net::detail
