@@ -25,7 +25,8 @@ void NetworkManager::Shutdown()
 
 bool NetworkManager::SetPort(std::uint32_t port)
 {
-    if (!m_initialised || port == 0 || port > 65535) return false;
+    // Port 0 lets the system choose a free one (what tests use).
+    if (!m_initialised || port > 65535) return false;
     m_port = static_cast<std::uint16_t>(port);
     return true;
 }
