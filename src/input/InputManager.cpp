@@ -297,8 +297,13 @@ void InputManager::LoadBinds()
         SetDefaultBinds();
         return;
     }
-    const std::vector<std::string> tokens = ReadTokens(file);
+    ReadBinds(file);
     std::fclose(file);
+}
+
+void InputManager::ReadBinds(std::FILE* file)
+{
+    const std::vector<std::string> tokens = ReadTokens(file);
 
     m_bindings.clear();
     // The header: both sensitivities, then the steering flag. A value that is missing or not a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -56,6 +57,8 @@ public:
     }
 
     void LoadBinds();
+    // The bindings file's text from an open file (LoadBinds without the opening).
+    void ReadBinds(std::FILE* file);
     void SaveBinds() const;
     void SetDefaultBinds();
     void ClearBinds() { m_bindings.clear(); }

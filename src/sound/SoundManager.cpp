@@ -116,9 +116,15 @@ bool SoundManager::LoadOptions()
 {
     std::FILE* file = platform::OpenFile(kOptionsFile, "r");
     if (!file) return false;
+    ReadOptions(file);
+    std::fclose(file);
+    return true;
+}
+
+void SoundManager::ReadOptions(std::FILE* file)
+{
     char text[256] = {};
     const std::size_t got = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
     text[got] = '\0';
     const std::vector<std::string> words = Words(text);
     long values[4] = {};
@@ -126,13 +132,12 @@ bool SoundManager::LoadOptions()
     for (int i = 0; all && i < 4; ++i) all = ParseWholeInt(words[static_cast<std::size_t>(i)].c_str(), values[i]);
     if (!all) {
         qlog::Printf("<SoundManager::LoadOptions>%s does not hold four volumes; keeping the defaults.\n", kOptionsFile);
-        return true;
+        return;
     }
     m_musicVolume = Clamp255(values[0]);
     m_vehicleVolume = Clamp255(values[1]);
     m_effectsVolume = Clamp255(values[2]);
     m_ambientVolume = Clamp255(values[3]);
-    return true;
 }
 
 bool SoundManager::SaveOptions() const
@@ -163,6 +168,12 @@ void SoundManager::LoadSounds(const char* listName)
         qlog::Write("<SoundManager::LoadSounds>Failed to open the text file\n");
         return;
     }
+    ReadSoundList(file, listPath);
+    std::fclose(file);
+}
+
+void SoundManager::ReadSoundList(std::FILE* file, const std::string& listPath)
+{
     std::string line;
     bool endsWithLineEnd = true;
     int lineNumber = 0;
@@ -224,7 +235,6 @@ void SoundManager::LoadSounds(const char* listName)
     }
     if (!endsWithLineEnd) handleLine(std::move(line));
     else qlog::Write("<SoundManager::LoadSounds>end of file.\n");
-    std::fclose(file);
 }
 
 platform::audio::SampleHandle SoundManager::FindSample(const char* name) const

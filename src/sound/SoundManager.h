@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,10 +28,14 @@ public:
     void Close();
 
     bool LoadOptions();
+    // The options file's text from an open file (LoadOptions without the opening).
+    void ReadOptions(std::FILE* file);
     bool SaveOptions() const;
 
     // Loads the sound list "data\Sounds\" + name, appending its samples.
     void LoadSounds(const char* listName);
+    // The lines of a sound list from an open file; listPath names it in messages.
+    void ReadSoundList(std::FILE* file, const std::string& listPath);
     platform::audio::SampleHandle FindSample(const char* name) const;
 
     // Plays a sample (loaded now when it is not yet), returning its channel or -1. Without a

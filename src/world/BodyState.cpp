@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "math/ByteStreamReader.h"
+#include "world/OdeConvert.h"
 
 #include <cmath>
 
@@ -22,6 +23,10 @@ bool BodyState::IsValid() const
     // The sum of squares of finite floats can still overflow; an infinite length is no rotation.
     const float lengthSquared = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
     if (!(lengthSquared > 0.0f) || !std::isfinite(lengthSquared)) return false;
+    // Nor is one too short for the body to scale to unit length (tiny components pass the test
+    // above), which the body would refuse when the record is applied.
+    dQuaternion unit;
+    if (!odeconv::ToOdeQuaternion(q, unit)) return false;
     return IsFinite(position) && IsFinite(angularVelocity) && IsFinite(linearVelocity);
 }
 

@@ -13,12 +13,12 @@ public:
     static constexpr unsigned RecordSize = 52;
 
     // Reads one record whole or not at all. A value that is not finite, or an orientation of
-    // zero length, makes the record malformed: it is logged, the reader is put into its failed
+    // (near) zero length that no body can take, makes the record malformed: it is logged, the reader is put into its failed
     // state (so the message it came in is dropped) and this state keeps what it had. Running out
     // of data throws from the reader, also leaving this state unchanged.
     void Read(ByteStreamReader& reader) override;
 
-    // False when any value is not finite or the orientation has zero length.
+    // False when any value is not finite or the orientation is too short to scale to unit length.
     bool IsValid() const;
 
     Vector3 position;

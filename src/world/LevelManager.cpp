@@ -84,6 +84,12 @@ bool LevelManager::Load(std::string_view name)
         qlog::Printf("LevelManager::Load - \"%s\" is not a level name\n", std::string(name).c_str());
         return false;
     }
+    return LoadFile(name, path);
+}
+
+bool LevelManager::LoadFile(std::string_view name, std::string_view path)
+{
+    Unload();
     m_name = std::string(name);
 
     qlog::Write("LevelManager::Loading level \"" + m_name + "\"\n");

@@ -71,6 +71,9 @@ public:
     // level. False when the name is unusable or the file does not load; what was built so far
     // stays until the next Unload.
     bool Load(std::string_view name);
+    // Load from the level file at path (through the resolver), under the given name, which is
+    // taken as it is.
+    bool LoadFile(std::string_view name, std::string_view path);
     void Unload();
     // Draws the leaves that are not outside the frustum; returns how many.
     int Render(const Frustum& frustum);

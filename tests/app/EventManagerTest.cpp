@@ -232,9 +232,10 @@ TEST_F(EventManagerTest, CancellingFromInsideItsHandlerStopsTheFiringTimer)
         {"ClearTimers", [](EventManager& e) { e.ClearTimers(EventClock::Real); }},
         {"ClearAll", [](EventManager& e) { e.ClearAll(); }},
     };
-    for (const auto& [name, cancel] : cancels) {
+    for (const auto& [name, cancelling] : cancels) {
         SCOPED_TRACE(name);
         record = Record{};
+        const auto& cancel = cancelling;
         Schedule("self", EventClock::Real, timer->RealTime(), 10.0, -1, 4, [&] { cancel(*events); });
         Frame(0);
         Frame(50);

@@ -10,7 +10,7 @@
 #include "render/ParticleRandom.h"
 #include "render/ParticleRenderer.h"
 #include "render/ParticleSystem.h"
-#include "world/BEntity.h"
+#include "support/StillEntity.h"
 
 namespace particletest {
 
@@ -54,22 +54,7 @@ public:
     int renders = 0;
 };
 
-// An entity that stands still or moves as the test sets it.
-class StillEntity : public BEntity {
-public:
-    StillEntity() : BEntity(NetObject::TypeProp) {}
-    void Touch(NetObject*, const Vector3&, const Vector3&) override {}
-    Vector3 GetVelocity() const override { return velocity; }
-    void Draw() override {}
-    void Release() override {}
-    void Update() override {}
-    void UpdateRemote() override {}
-    void CopyFrom(BEntity&) override {}
-    bool Spawn() override { return true; }
-    void Cleanup() override {}
-
-    Vector3 velocity;
-};
+using StillEntity = testsupport::StillEntity;
 
 // A particle system of its own with the random numbers seeded, so every run draws the same.
 class ParticleSystemTest : public ::testing::Test {

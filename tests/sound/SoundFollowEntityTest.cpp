@@ -9,7 +9,7 @@
 
 #include "SoundFixture.h"
 #include "sound/SoundManager.h"
-#include "world/BEntity.h"
+#include "support/StillEntity.h"
 #include "world/EntityManager.h"
 
 using namespace soundtest;
@@ -18,20 +18,11 @@ using platform::audio::Output;
 namespace {
 
 // An entity that moves and is released into its own pool, as the game's kinds are.
-class Mover : public BEntity {
+class Mover : public testsupport::StillEntity {
 public:
-    Mover() : BEntity(NetObject::TypeProjectile) {}
-    void Touch(NetObject*, const Vector3&, const Vector3&) override {}
-    Vector3 GetVelocity() const override { return velocity; }
-    void Draw() override {}
+    Mover() : StillEntity(NetObject::TypeProjectile) {}
     void Release() override { EntityManager::Instance()->Delete(this); }
-    void Update() override {}
-    void UpdateRemote() override {}
     void CopyFrom(BEntity& other) override { other.Release(); }
-    bool Spawn() override { return true; }
-    void Cleanup() override {}
-
-    Vector3 velocity;
 };
 
 class SoundFollowEntityTest : public ::testing::Test {

@@ -264,6 +264,7 @@ TEST(BodyStateTest, MalformedRecordFailsTheReaderAndKeepsTheOldState)
         {"zero rotation", {}, Quaternion(0, 0, 0, 0), {}},
         {"NaN rotation", {}, Quaternion(NaN, 0, 0, 0), {}},
         {"overflowing rotation", {}, Quaternion(3e38f, 3e38f, 0, 0), {}},
+        {"vanishing rotation", {}, Quaternion(1e-20f, 0, 1e-21f, 0), {}},
         {"NaN spin", {}, IdentityQuaternion, {0, 0, NaN}},
     };
     for (const BadState& c : cases) {

@@ -14,6 +14,7 @@
 #include "render/EmissionParams.h"
 #include "render/ParticleSystem.h"
 #include "sound/SoundManager.h"
+#include "support/StillEntity.h"
 #include "world/BoxGeom.h"
 #include "world/EntityManager.h"
 #include "world/PhysicsWorld.h"
@@ -33,22 +34,14 @@
 namespace {
 
 // A shot as a vehicle sees it.
-class FakeShot : public BEntity, public ShotImpact {
+class FakeShot : public testsupport::StillEntity, public ShotImpact {
 public:
-    FakeShot(std::int32_t shooter, float damage, std::int32_t kind = 0) : BEntity(TypeProjectile), m_shooter(shooter), m_damage(damage), m_kind(kind) {}
+    FakeShot(std::int32_t shooter, float damage, std::int32_t kind = 0)
+        : StillEntity(TypeProjectile), m_shooter(shooter), m_damage(damage), m_kind(kind) {}
     std::int32_t GetShooterId() const override { return m_shooter; }
     float GetDamage() const override { return m_damage; }
     float GetPushForce() const override { return 1000.0f; }
     std::int32_t GetKind() const override { return m_kind; }
-    void Touch(NetObject*, const Vector3&, const Vector3&) override {}
-    Vector3 GetVelocity() const override { return {}; }
-    void Draw() override {}
-    void Release() override {}
-    void Update() override {}
-    void UpdateRemote() override {}
-    void CopyFrom(BEntity&) override {}
-    bool Spawn() override { return true; }
-    void Cleanup() override {}
 
 private:
     std::int32_t m_shooter;
@@ -57,19 +50,7 @@ private:
 };
 
 // A prop as a vehicle sees it: it stands still.
-class FakeProp : public BEntity {
-public:
-    FakeProp() : BEntity(TypeProp) {}
-    void Touch(NetObject*, const Vector3&, const Vector3&) override {}
-    Vector3 GetVelocity() const override { return {}; }
-    void Draw() override {}
-    void Release() override {}
-    void Update() override {}
-    void UpdateRemote() override {}
-    void CopyFrom(BEntity&) override {}
-    bool Spawn() override { return true; }
-    void Cleanup() override {}
-};
+using FakeProp = testsupport::StillEntity;
 
 class NoDriver : public VehicleController {
 public:
