@@ -301,3 +301,59 @@ TEST_F(NetCodecTest, ClientSideHandlingOfPlayersAndEntities)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetCodecTest, WorldSnapshotBytesAndItsReading)
+{
+    m_entities->HandleAddEvent(1, m_entities->New<entity_test::TestVehicle>());
+    m_entities->HandleAddEvent(3, m_entities->New<entity_test::TestCrate>());
+    m_host->inputBits = 0x21;
+    m_remote->inputBits = 0x1FFF;
+    SV_WorldState_Event snapshot;
+    const Bytes frame = Frame(snapshot);
+    const Bytes zeroAim = Cat({FloatBytes(0), FloatBytes(0), FloatBytes(0)});
+    EXPECT_EQ(frame, Cat({{6, 0, 0, 2, 0, 0, 0, 1, 1, 0, 0, 0, 3, 0, 2, 0x00, 0x21}, zeroAim, {0, 0, 0x1F, 0xFF}, zeroAim, {0, 0}}));
+    EXPECT_EQ(ServerSendFlags(snapshot, netsend::AllBits), 0x130u);
+
+    // A snapshot that lists only the car and echoes other bits: the crate goes at the next
+    // dispatch, the bits (cut to 13) drive the players.
+    m_host->inputBits = m_remote->inputBits = 0;
+    const Bytes onlyCar = Cat({{6, 0, 0, 1, 0, 0, 0, 1, 1, 2, 0xE0, 0x01}, zeroAim, {0, 0, 0x00, 0x04}, zeroAim, {0, 0}});
+    ASSERT_TRUE(DispatchSVEvent(onlyCar.data(), onlyCar.size()));
+    m_events->Dispatch();
+    EXPECT_EQ(m_host->inputBits, 0x01u);
+    EXPECT_EQ(m_remote->inputBits, 0x04u);
+    m_events->Dispatch();
+    EXPECT_EQ(m_entities->GetEntity(3), nullptr);
+    EXPECT_NE(m_entities->GetEntity(1), nullptr);
+
+    // A count of players that differs applies nothing; a kind this client cannot make drops the
+    // rest of the message, sweep included.
+    const Bytes onePlayer = Cat({{6, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0x00, 0x08}, zeroAim, {0, 0}});
+    ASSERT_TRUE(DispatchSVEvent(onePlayer.data(), onePlayer.size()));
+    m_events->Dispatch();
+    EXPECT_EQ(m_host->inputBits, 0x01u);
+    EXPECT_NE(m_log.str().find("Number of inputs not equal to number of players!"), std::string::npos);
+    const Bytes unknownKind{6, 0, 0, 1, 0, 0, 0, 9, 7, 0};
+    ASSERT_TRUE(DispatchSVEvent(unknownKind.data(), unknownKind.size()));
+    m_events->Dispatch();
+    m_events->Dispatch();
+    EXPECT_NE(m_entities->GetEntity(1), nullptr);
+    EXPECT_EQ(m_entities->GetEntity(9), nullptr);
+}
+
+TEST_F(NetCodecTest, EntityAddedBytes)
+{
+    m_entities->HandleAddEvent(4, m_entities->New<entity_test::TestVehicle>());
+    SV_EntityAdded_Event added(m_entities->GetEntity(4));
+    EXPECT_EQ(Frame(added), (Bytes{8, 0, 0, 0, 4, 1}));
+    EXPECT_EQ(ServerSendFlags(added, netsend::AllBits), 0x138u);
+    // A client already holding the entity refreshes it from the record.
+    const Bytes again{8, 0, 0, 0, 4, 1};
+    ASSERT_TRUE(DispatchSVEvent(again.data(), again.size()));
+    m_events->Dispatch();
+    EXPECT_TRUE(m_entities->GetEntity(4)->IsRefreshed());
+}
+
+}  // namespace

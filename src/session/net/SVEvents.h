@@ -1,11 +1,14 @@
 #pragma once
 
 #include "session/game/Player.h"
+#include "math/Vector3.h"
 #include "session/net/NetEvent.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class BEntity;
 
 // Id 0: never sent.
 class SV_NULL_Event : public SVEvent {
@@ -72,6 +75,46 @@ public:
 
 protected:
     void Apply() override;
+};
+
+// Id 6: the world snapshot, every 50 ms: every entity's record and every player's controls as
+// its car shows them. A client overwrites or creates the entities, removes those the snapshot no
+// longer holds and drives the cars with the echoed bits. Reading stops at an entry it cannot take
+// (a kind this client cannot make): the rest of the message is dropped with it.
+class SV_WorldState_Event : public SVEvent {
+public:
+    static constexpr std::uint8_t Id = 6;
+    struct InputEntry {
+        std::uint16_t bits = 0;
+        Vector3 aim;
+        std::uint8_t weaponSlot = 0;
+        std::uint8_t heldItem = 0;
+    };
+    std::uint8_t GetId() const override { return Id; }
+    bool IsGuaranteed() const override { return false; }
+    bool IsSequential() const override { return false; }
+    void Write(ByteStreamWriter& writer) override;
+    void Read(ByteStreamReader& reader) override;
+
+    std::vector<InputEntry> inputs;
+
+protected:
+    void Apply() override;
+};
+
+// Id 8: the host added an entity.
+class SV_EntityAdded_Event : public SVEvent {
+public:
+    static constexpr std::uint8_t Id = 8;
+    SV_EntityAdded_Event() = default;
+    explicit SV_EntityAdded_Event(BEntity* entity) : entity(entity) {}
+    std::uint8_t GetId() const override { return Id; }
+    bool IsGuaranteed() const override { return true; }
+    bool IsSequential() const override { return false; }
+    void Write(ByteStreamWriter& writer) override;
+    void Read(ByteStreamReader& reader) override;
+
+    BEntity* entity = nullptr;
 };
 
 // Id 9: the host removed an entity.

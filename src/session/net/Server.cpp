@@ -108,7 +108,9 @@ void Server::Close()
 void Server::InstallHostHooks()
 {
     if (EntityManager* entities = EntityManager::Instance())
-        entities->SetHostBroadcasts({[](BEntity&) {},
+        entities->SetHostBroadcasts({[](BEntity& entity) {
+                                         if (Server* server = Server::Instance()) server->SendEntityAdded(entity);
+                                     },
                                      [](std::int32_t id) {
                                          if (Server* server = Server::Instance()) server->SendEntityRemoved(id);
                                      }});
@@ -176,6 +178,18 @@ bool Server::SendPlayerAdded(const Player& player)
 bool Server::SendPlayerRemoved(std::uint32_t networkId)
 {
     SV_PlayerRemoved_Event event(networkId);
+    return SendEvent(event, net::kAllPlayers, netsend::AllBits);
+}
+
+bool Server::SendWorldState()
+{
+    SV_WorldState_Event event;
+    return SendEvent(event, net::kAllPlayers, netsend::AllBits);
+}
+
+bool Server::SendEntityAdded(BEntity& entity)
+{
+    SV_EntityAdded_Event event(&entity);
     return SendEvent(event, net::kAllPlayers, netsend::AllBits);
 }
 
@@ -432,6 +446,11 @@ void NewPlayerEvent::HandleEvent()
         return;
     }
     PostEvent(std::make_unique<SendPlayerListEvent>(id));
+}
+
+void WorldStateTickEvent::HandleEvent()
+{
+    if (Server* server = Server::Instance()) server->SendWorldState();
 }
 
 void SendPlayerListEvent::HandleEvent()

@@ -47,6 +47,9 @@ public:
     bool SendPlayerList(platform::net::PlayerId destination);
     bool SendPlayerAdded(const Player& player);
     bool SendPlayerRemoved(std::uint32_t networkId);
+    // The world snapshot, to every client.
+    bool SendWorldState();
+    bool SendEntityAdded(BEntity& entity);
     bool SendEntityRemoved(std::int32_t entityId);
     // To every client and the host itself; an empty text sends nothing.
     bool BroadcastChat(const std::string& text);
@@ -98,6 +101,15 @@ public:
     ~NewPlayerEvent() override;
     void HandleEvent() override;
     std::unique_ptr<Player> record;
+};
+
+// Sends the world snapshot: scheduled every 50 ms on the real clock (tag 4) by the hosted
+// deathmatch and the checkpoint editor.
+class WorldStateTickEvent : public Event {
+public:
+    static constexpr double Interval = 50.0;
+    WorldStateTickEvent() : Event(4) {}
+    void HandleEvent() override;
 };
 
 class SendPlayerListEvent : public Event {
