@@ -6,6 +6,7 @@
 #include "session/game/PlayerManager.h"
 #include "session/net/CLEvents.h"
 #include "session/net/SVEvents.h"
+#include "session/net/Server.h"
 #include "world/EntityManager.h"
 #include "world/EntityTestSupport.h"
 
@@ -354,6 +355,27 @@ TEST_F(NetCodecTest, EntityAddedBytes)
     ASSERT_TRUE(DispatchSVEvent(again.data(), again.size()));
     m_events->Dispatch();
     EXPECT_TRUE(m_entities->GetEntity(4)->IsRefreshed());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineToneTest, FrequencyBands)
+{
+    struct Case {
+        float speed;
+        bool throttle;
+        int frequency;
+    } cases[] = {
+        {0.0f, false, 12100}, {10.0f, true, 24100},  {19.99f, false, 28092}, {20.0f, false, 15100},
+        {20.0f, true, 18100}, {49.0f, false, 38300}, {50.0f, true, 38100},  {95.0f, false, 69100},
+        {500.0f, true, 74100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        EXPECT_EQ(Server::EngineFrequency(c.speed, c.throttle), c.frequency);
+    }
 }
 
 }  // namespace

@@ -354,7 +354,9 @@ void Server::ApplyAllInputs()
 namespace {
 bool Held(std::uint32_t bits, int action) { return (bits >> action) & 1u; }
 
-int EngineFrequency(float speed, bool throttle)
+}  // namespace
+
+int Server::EngineFrequency(float speed, bool throttle)
 {
     float x = speed;
     int base = 0;
@@ -369,6 +371,8 @@ int EngineFrequency(float speed, bool throttle)
     }
     return static_cast<int>(x * 800.0f + static_cast<float>(base));
 }
+
+namespace {
 
 // The turret turned by the mouse: yaw about the world's up axis, pitch about the turret's side.
 Vector3 TurnAim(const Vector3& aim, float yaw, float pitch)

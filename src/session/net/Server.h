@@ -72,6 +72,9 @@ public:
     // Every frame of a hosted game: each player's input drives its car, then every entity updates.
     void ApplyAllInputs();
     void ApplyPlayerInput(std::uint32_t bits, Player& player);
+    // The engine tone's frequency for a car's speed (world units per second), with the throttle
+    // ("Accelerate" or "Reverse") held or not.
+    static int EngineFrequency(float speed, bool throttle);
 
     // Ends a player's connection from the host's side (a join that failed).
     void Disconnect(platform::net::PlayerId id);
