@@ -5,6 +5,7 @@
 #include "render/ModelScene.h"
 #include "render/ParticleSystem.h"
 #include "session/net/Client.h"
+#include "session/net/SVEvents.h"
 #include "session/net/SendControlsEvent.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
@@ -121,6 +122,23 @@ TEST_F(HostInputTest, ARemoteClientsInputDrivesItsCar)
     client.session.Close();
     ASSERT_TRUE(Pump([&] { return entities->GetEntity(id) == nullptr; }));
     EXPECT_EQ(RemotePlayers(), 0u);
+}
+
+TEST_F(HostInputTest, ARemoteDriverHearsOfItsDamageAndTheHostDoesNot)
+{
+    TestClient client;
+    ASSERT_EQ(client.Connect(server->LocalPort()), platform::kNetPending);
+    ASSERT_TRUE(Pump([&] { return client.Completed() && CarOf(players->GetPlayer(client.session.Self())) != nullptr; }));
+    Vehicle* remoteCar = CarOf(players->GetPlayer(client.session.Self()));
+    Vehicle* hostCar = CarOf(players->GetLocalPlayer());
+    hostCar->AddDamageDealt(60);
+    hostCar->UpdateFor(10.0f);
+    remoteCar->AddDamageDealt(30);
+    remoteCar->UpdateFor(10.0f);
+    ASSERT_TRUE(Pump([&] { return client.Got(SV_Damage_Event::Id); }));
+    int damages = 0;
+    for (std::uint8_t id : client.Ids()) damages += id == SV_Damage_Event::Id;
+    EXPECT_EQ(damages, 1);
 }
 
 TEST_F(HostInputTest, DrivingRules)

@@ -379,3 +379,30 @@ TEST(EngineToneTest, FrequencyBands)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetCodecTest, EntityIdsKeepGrowingAndARemovalIsPostedOnce)
+{
+    Server server;
+    auto* a = m_entities->New<entity_test::TestCrate>();
+    auto* b = m_entities->New<entity_test::TestCrate>();
+    server.RegisterEntity(a);
+    server.RegisterEntity(b);
+    m_events->Dispatch();
+    EXPECT_EQ(a->GetId(), 1);
+    EXPECT_EQ(b->GetId(), 2);
+    server.RemoveEntity(b);
+    server.RemoveEntity(b);
+    EXPECT_EQ(m_events->QueuedCount(), 1u);
+    m_events->Dispatch();
+    auto* c = m_entities->New<entity_test::TestCrate>();
+    server.RegisterEntity(c);
+    m_events->Dispatch();
+    EXPECT_EQ(c->GetId(), 3);
+    // Without a session nothing is sent.
+    EXPECT_FALSE(server.SendDamage(5, 1));
+    EXPECT_FALSE(server.BroadcastChat("hi"));
+}
+
+}  // namespace
