@@ -186,3 +186,25 @@ TEST_F(ServerLoopbackTest, AHostileClientNeitherCrashesNorStallsTheHost)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServerLoopbackTest, StartingAnotherGameEndsTheHostedSession)
+{
+    TestClient client;
+    ASSERT_TRUE(Join(client));
+    ASSERT_TRUE(network->Init());
+    EXPECT_FALSE(server->IsHosting());
+    EXPECT_EQ(server->LocalPort(), 0);
+    EXPECT_TRUE(Pump([&] { return client.Lost(); }));
+    EXPECT_EQ(network->GetPort(), NetworkManager::GamePort);
+    EXPECT_EQ(network->GetBindAddress(), "127.0.0.1");
+    network->SetOpenToNetwork(true);
+    EXPECT_EQ(network->GetBindAddress(), "");
+    network->Shutdown();
+    EXPECT_FALSE(network->SetPort(NetworkManager::CareerPort));
+    EXPECT_STREQ(NetworkManager::GetServiceProviderName(2), "SP_TCPIP_SIM");
+    EXPECT_STREQ(NetworkManager::GetServiceProviderName(7), "SP_ILIKEBEENANAS");
+}
+
+}  // namespace
