@@ -38,7 +38,7 @@ public:
     // The one value that tells this game's sessions from any other program's.
     static const platform::net::ApplicationId& ApplicationId();
 
-    // The log names of the service providers of the original design; TCP/IP (1) is the only one.
+    // The log names of the network service providers; TCP/IP (1) is the one this game uses.
     static const char* GetServiceProviderName(std::uint32_t id);
     std::uint32_t GetServiceProviderId() const { return 1; }
 
