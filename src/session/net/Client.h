@@ -14,7 +14,7 @@ class CLEvent;
 class Client : public Singleton<Client> {
 public:
     Client();
-    virtual ~Client();
+    ~Client();
 
     // True when the message was posted to the local server (or sent); the message is given up
     // either way.

@@ -16,7 +16,7 @@ public:
     static constexpr std::uint16_t CareerPort = 45887;
 
     NetworkManager();
-    virtual ~NetworkManager();
+    ~NetworkManager();
 
     // Closes the client and the server (their threads joined) when initialised, then makes ready
     // again: port 1337, the next server bound to the loopback address.

@@ -51,7 +51,18 @@ bool GameReadyForNetwork()
     return players && entities && players->IsInited() && entities->IsInited();
 }
 
-Server::Server() = default;
+class Server::Handler : public net::ServerHandler {
+public:
+    explicit Handler(Server& server) : m_server(server) {}
+    void OnCreatePlayer(const net::PlayerInfo& player) override { m_server.OnCreatePlayer(player); }
+    void OnDestroyPlayer(net::PlayerId id) override { m_server.OnDestroyPlayer(id); }
+    void OnReceive(net::PlayerId from, std::span<const std::uint8_t> bytes) override { m_server.OnReceive(from, bytes); }
+
+private:
+    Server& m_server;
+};
+
+Server::Server() : m_handler(std::make_unique<Handler>(*this)) {}
 
 Server::~Server() { Close(); }
 
@@ -63,7 +74,7 @@ bool Server::Init()
 
 bool Server::InitServer()
 {
-    m_session = std::make_unique<net::ServerSession>(static_cast<net::ServerHandler&>(*this));
+    m_session = std::make_unique<net::ServerSession>(*m_handler);
     m_initialised = true;
     return true;
 }

@@ -18,11 +18,11 @@ class SVEvent;
 // player and receive calls (on the session's service thread) into events for the main thread,
 // creates the players with their cars, hands out entity ids, drives every player's car from its
 // input once a frame and sends the server-to-client messages.
-class Server : public Singleton<Server>, private platform::net::ServerHandler {
+class Server : public Singleton<Server> {
 public:
     Server();
     // Closes the session (its thread joined) before anything of the server goes.
-    ~Server() override;
+    ~Server();
 
     bool Init();
     bool InitServer();
@@ -80,12 +80,16 @@ public:
     void Disconnect(platform::net::PlayerId id);
 
 private:
-    void OnCreatePlayer(const platform::net::PlayerInfo& player) override;
-    void OnDestroyPlayer(platform::net::PlayerId id) override;
-    void OnReceive(platform::net::PlayerId from, std::span<const std::uint8_t> bytes) override;
+    // The session's calls, on its service thread.
+    class Handler;
+    void OnCreatePlayer(const platform::net::PlayerInfo& player);
+    void OnDestroyPlayer(platform::net::PlayerId id);
+    void OnReceive(platform::net::PlayerId from, std::span<const std::uint8_t> bytes);
     void InstallHostHooks();
     void RemoveHostHooks();
 
+    std::unique_ptr<Handler> m_handler;
+    // Declared after the handler, so the session (and its thread) ends first.
     std::unique_ptr<platform::net::ServerSession> m_session;
     int m_maxPlayers = 5;
     std::string m_name = "Host";
