@@ -541,4 +541,21 @@ TEST_F(NetSessionTest, StrayDatagramsDoNotDisturbTheSession)
     EXPECT_EQ(log.Read([&] { return log.created.size(); }), 1u);
 }
 
+// Every code the layer returns is logged with a name and a description of its own.
+TEST(NetResultTextTest, EveryCodeHasItsText)
+{
+    const Result codes[] = {kNetPending, kNetAlreadyHosting, kNetAlreadyConnected, kNetNotHosting,
+                            kNetNoConnection, kNetInvalidAddress, kNetHostFailed, kNetInvalidPlayer,
+                            kNetMessageTooLarge, kNetSendQueueFull, kNetSessionFull, kNetApplicationMismatch,
+                            kNetTimedOut, kNetRefused, kNetCancelled, kNetSessionClosed, kNetConnectionLost};
+    std::set<std::string> names;
+    for (Result r : codes) {
+        EXPECT_STRNE(ResultName(r), "UNKNOWN") << std::hex << r;
+        EXPECT_STRNE(ResultDescription(r), "Unknown result code") << std::hex << r;
+        names.insert(ResultName(r));
+        EXPECT_EQ(Failed(r), r != kNetPending);
+    }
+    EXPECT_EQ(names.size(), std::size(codes));
+}
+
 }  // namespace
