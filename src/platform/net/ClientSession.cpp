@@ -117,7 +117,7 @@ void ClientSession::Impl::Handle(ENetEvent& event)
     case ENET_EVENT_TYPE_RECEIVE: {
         PacketPtr packet(event.packet);
         if (Current() == ConnectionState::kConnected) {
-            handler.OnReceive(PacketBytes(packet.get()));
+            CallHandler("ClientSession", [&] { handler.OnReceive(PacketBytes(packet.get())); });
             break;
         }
         // Before the welcome only the welcome counts; a stray unreliable message is dropped.
@@ -130,7 +130,7 @@ void ClientSession::Impl::Handle(ENetEvent& event)
         }
         self = id;
         state = int32_t(ConnectionState::kConnected);
-        handler.OnConnectComplete(kOk, id);
+        CallHandler("ClientSession", [&] { handler.OnConnectComplete(kOk, id); });
         break;
     }
     case ENET_EVENT_TYPE_DISCONNECT: {
@@ -140,9 +140,9 @@ void ClientSession::Impl::Handle(ENetEvent& event)
         state = int32_t(ConnectionState::kNone);
         self = 0;
         if (connected)
-            handler.OnSessionLost(LossReason(event.data));
+            CallHandler("ClientSession", [&] { handler.OnSessionLost(LossReason(event.data)); });
         else
-            handler.OnConnectComplete(ConnectFailure(event.data), 0);
+            CallHandler("ClientSession", [&] { handler.OnConnectComplete(ConnectFailure(event.data), 0); });
         break;
     }
     case ENET_EVENT_TYPE_NONE:
@@ -156,7 +156,7 @@ void ClientSession::Impl::FailConnect(Result result)
     peer = nullptr;
     ended = true;
     state = int32_t(ConnectionState::kNone);
-    handler.OnConnectComplete(result, 0);
+    CallHandler("ClientSession", [&] { handler.OnConnectComplete(result, 0); });
 }
 
 void ClientSession::Impl::Leave()

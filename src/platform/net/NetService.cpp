@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "app/Log.h"
 #include <mutex>
 
 namespace platform::net::detail {
@@ -147,6 +149,14 @@ bool DecodeWelcome(std::span<const uint8_t> bytes, PlayerId& id)
         return false;
     id = (PlayerId(bytes[5]) << 24) | (PlayerId(bytes[6]) << 16) | (PlayerId(bytes[7]) << 8) | bytes[8];
     return id >= kFirstClientPlayerId;
+}
+
+void LogHandlerException(const char* session, const char* what)
+{
+    if (what)
+        qlog::Printf("{%s} The handler threw: %s\n", session, what);
+    else
+        qlog::Printf("{%s} The handler threw an unknown exception.\n", session);
 }
 
 std::string CleanName(const std::string& name)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -121,6 +122,21 @@ std::string CleanName(const std::string& name);
 std::string AddressText(const ENetAddress& address);
 // The host part of a socket's own address and its port.
 bool SocketAddress(ENetSocket socket, std::string& host, uint16_t& port);
+
+// Calls into the game's handler. An exception must not end the service thread (and the process
+// with it): it is logged and the session goes on.
+void LogHandlerException(const char* session, const char* what);
+template <class F>
+void CallHandler(const char* session, F&& call)
+{
+    try {
+        call();
+    } catch (const std::exception& e) {
+        LogHandlerException(session, e.what());
+    } catch (...) {
+        LogHandlerException(session, nullptr);
+    }
+}
 
 inline std::span<const uint8_t> PacketBytes(const ENetPacket* packet)
 {

@@ -90,7 +90,8 @@ void ServerSession::Impl::Deliver(Outgoing& item)
     }
     if (item.to == kAllPlayers) {
         for (auto& [id, peer] : peers) enet_peer_send(peer, item.channel, item.packet.get());
-        if (item.loopback) handler.OnReceive(kSelf, PacketBytes(item.packet.get()));
+        if (item.loopback)
+            CallHandler("ServerSession", [&] { handler.OnReceive(kSelf, PacketBytes(item.packet.get())); });
     } else {
         auto it = peers.find(item.to);
         // A player that left after the send was queued: the message goes nowhere.
@@ -117,7 +118,7 @@ void ServerSession::Impl::Handle(ENetEvent& event)
     case ENET_EVENT_TYPE_RECEIVE: {
         PacketPtr packet(event.packet);
         if (slot.state == Slot::State::kPlayer)
-            handler.OnReceive(slot.id, PacketBytes(packet.get()));
+            CallHandler("ServerSession", [&] { handler.OnReceive(slot.id, PacketBytes(packet.get())); });
         else if (slot.state == Slot::State::kPending && event.channelID == kReliableChannel)
             Introduce(event.peer, slot, PacketBytes(packet.get()));
         // Anything else comes from a peer that is not (or no longer) a player: dropped.
@@ -166,7 +167,7 @@ void ServerSession::Impl::Introduce(ENetPeer* peer, Slot& slot, std::span<const 
         std::lock_guard<std::mutex> lock(infoMutex);
         players[info.id] = info;
     }
-    handler.OnCreatePlayer(info);
+    CallHandler("ServerSession", [&] { handler.OnCreatePlayer(info); });
 }
 
 void ServerSession::Impl::Refuse(ENetPeer* peer, Slot& slot, DisconnectReason reason, const char* why)
@@ -186,7 +187,7 @@ void ServerSession::Impl::DropPlayer(Slot& slot)
     }
     const PlayerId id = slot.id;
     slot = Slot{};
-    handler.OnDestroyPlayer(id);
+    CallHandler("ServerSession", [&] { handler.OnDestroyPlayer(id); });
 }
 
 void ServerSession::Impl::ExpireHellos()

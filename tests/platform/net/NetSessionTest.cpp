@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -517,6 +518,21 @@ TEST_F(NetSessionTest, HandlerMaySendFromTheServiceThread)
     ASSERT_EQ(j.session.Send(Text("echo"), kSendGuaranteed), kOk);
     ASSERT_TRUE(j.log.WaitUntil([&] { return !j.log.received.empty(); }));
     EXPECT_EQ(j.log.received.front(), Text("echo"));
+}
+
+TEST_F(NetSessionTest, HandlerThatThrowsDoesNotEndTheSession)
+{
+    Host();
+    log.onReceive = [](PlayerId, std::span<const uint8_t> b) {
+        if (b.size() == 4) throw std::runtime_error("boom");
+    };
+    Joiner& j = NewJoiner();
+    ASSERT_EQ(Join(j).first, kOk);
+    ASSERT_EQ(j.session.Send(Text("boom"), kSendGuaranteed), kOk);
+    ASSERT_EQ(j.session.Send(Text("after"), kSendGuaranteed), kOk);
+    ASSERT_TRUE(ServerGot(2));
+    EXPECT_EQ(log.Read([&] { return log.received.back().second; }), Text("after"));
+    EXPECT_TRUE(server.IsHosting());
 }
 
 TEST_F(NetSessionTest, StrayDatagramsDoNotDisturbTheSession)
