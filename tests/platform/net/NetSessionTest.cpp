@@ -165,7 +165,11 @@ TEST_F(NetSessionTest, ClientBecomesPlayerWithItsIdAndName)
     EXPECT_EQ(server.PlayerCount(), 1);
 
     // Handlers run on the sessions' own threads.
-    log.Read([&] { EXPECT_FALSE(log.threads.count(std::this_thread::get_id())); return 0; });
+    log.Read([&] {
+        EXPECT_EQ(log.threads.size(), 1u);
+        EXPECT_FALSE(log.threads.count(std::this_thread::get_id()));
+        return 0;
+    });
     j.log.Read([&] { EXPECT_FALSE(j.log.threads.count(std::this_thread::get_id())); return 0; });
 }
 
@@ -395,6 +399,15 @@ TEST_F(NetSessionTest, CloseDeliversEverythingBeforeItReturns)
     EXPECT_EQ(log.Read([&] { return log.calls; }), callsAtClose);
     EXPECT_EQ(server.SendTo(kAllPlayers, Text("x"), 0), kNetNotHosting);
     server.Close();  // again: nothing
+
+    // Hosted anew, the session goes on counting ids.
+    EXPECT_EQ(a.session.Self(), 0u);
+    EXPECT_EQ(a.session.State(), ConnectionState::kNone);
+    Host();
+    Joiner& c = NewJoiner();
+    const auto [result, id] = Join(c);
+    ASSERT_EQ(result, kOk);
+    EXPECT_GT(id, std::max(log.destroyed[0], log.destroyed[1]));
 }
 
 // A socket that never answers stands in for a host that is not there.
