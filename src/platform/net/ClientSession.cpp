@@ -35,6 +35,7 @@ struct ClientSession::Impl {
     ENetPeer* peer = nullptr;
     std::vector<uint8_t> hello;
     Clock::time_point connectDeadline;
+    bool socketFailed = false;
     bool ended = false;  // the connection is over; the thread closes the socket and ends
 
     void Run();
@@ -76,7 +77,8 @@ void ClientSession::Impl::Run()
     while (!stop.load() && !ended) {
         Pass();
         if (stop.load() || ended) break;
-        if (queue.Empty()) waker.Wait(host, kServiceTickMs);
+        // A socket in error would wake the wait at once: then only the tick paces the loop.
+        if (queue.Empty()) waker.Wait(socketFailed ? nullptr : host, kServiceTickMs);
     }
     Leave();
 }
@@ -98,6 +100,7 @@ void ClientSession::Impl::Pass()
     ENetEvent event;
     for (int n = 0; n < kEventsPerPass && !ended; ++n) {
         const int r = enet_host_service(host, &event, 0);
+        socketFailed = r < 0;
         if (r <= 0) break;
         Handle(event);
     }

@@ -93,8 +93,8 @@ void Waker::Wake()
 
 void Waker::Wait(ENetHost* host, int timeoutMs)
 {
-    pollfd fds[2] = {{host->socket, POLLIN, 0}, {m_fd, POLLIN, 0}};
-    if (poll(fds, 2, timeoutMs) > 0 && (fds[1].revents & POLLIN)) {
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {host ? host->socket : -1, POLLIN, 0}};
+    if (poll(fds, host ? 2 : 1, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
         uint64_t count = 0;
         [[maybe_unused]] ssize_t n = read(m_fd, &count, sizeof count);
     }

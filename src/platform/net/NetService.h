@@ -102,7 +102,8 @@ public:
     Waker& operator=(const Waker&) = delete;
     bool Valid() const { return m_fd >= 0; }
     void Wake();
-    // Waits until the host's socket has traffic, Wake was called, or timeoutMs passed.
+    // Waits until the host's socket has traffic (without a host: not looked at), Wake was
+    // called, or timeoutMs passed.
     void Wait(ENetHost* host, int timeoutMs);
 
 private:

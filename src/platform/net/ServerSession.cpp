@@ -46,6 +46,7 @@ struct ServerSession::Impl {
     std::unordered_map<PlayerId, ENetPeer*> peers;
     // Ids keep growing across every session this object hosts.
     PlayerId nextId = kFirstClientPlayerId;
+    bool socketFailed = false;
 
     void Run();
     void Pass();
@@ -64,7 +65,8 @@ void ServerSession::Impl::Run()
     while (!stop.load()) {
         Pass();
         if (stop.load()) break;
-        if (queue.Empty()) waker.Wait(host, kServiceTickMs);
+        // A socket in error would wake the wait at once: then only the tick paces the loop.
+        if (queue.Empty()) waker.Wait(socketFailed ? nullptr : host, kServiceTickMs);
     }
     Shutdown();
 }
@@ -75,6 +77,7 @@ void ServerSession::Impl::Pass()
     ENetEvent event;
     for (int n = 0; n < kEventsPerPass; ++n) {
         const int r = enet_host_service(host, &event, 0);
+        socketFailed = r < 0;
         if (r <= 0) break;
         Handle(event);
     }
