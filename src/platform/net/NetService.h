@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/Handshake.h"
 #include "platform/net/NetTypes.h"
 
 namespace platform::net::detail {
@@ -110,16 +111,6 @@ private:
     int m_fd = -1;
 };
 
-// The handshake: the client's hello after the connect, the host's welcome with the player id.
-std::vector<uint8_t> EncodeHello(const ApplicationId& application, const std::string& name,
-                                 std::span<const uint8_t> data);
-bool DecodeHello(std::span<const uint8_t> bytes, ApplicationId& application, std::string& name,
-                 std::vector<uint8_t>& data);
-std::vector<uint8_t> EncodeWelcome(PlayerId id);
-bool DecodeWelcome(std::span<const uint8_t> bytes, PlayerId& id);
-
-// A name as the layer keeps it: no characters below 32 (nor DEL), at most kMaxPlayerNameLength.
-std::string CleanName(const std::string& name);
 std::string AddressText(const ENetAddress& address);
 // The host part of a socket's own address and its port.
 bool SocketAddress(ENetSocket socket, std::string& host, uint16_t& port);
