@@ -35,6 +35,7 @@ struct ClientSession::Impl {
     ENetPeer* peer = nullptr;
     std::vector<uint8_t> hello;
     Clock::time_point connectDeadline;
+    bool socketFailed = false;
     bool ended = false;  // the connection is over; the thread closes the socket and ends
 
     void Run();
@@ -76,7 +77,8 @@ void ClientSession::Impl::Run()
     while (!stop.load() && !ended) {
         Pass();
         if (stop.load() || ended) break;
-        if (queue.Empty()) waker.Wait(host, kServiceTickMs);
+        // A socket in error would wake the wait at once: then only the tick paces the loop.
+        if (queue.Empty()) waker.Wait(socketFailed ? nullptr : host, kServiceTickMs);
     }
     Leave();
 }
@@ -98,6 +100,7 @@ void ClientSession::Impl::Pass()
     ENetEvent event;
     for (int n = 0; n < kEventsPerPass && !ended; ++n) {
         const int r = enet_host_service(host, &event, 0);
+        socketFailed = r < 0;
         if (r <= 0) break;
         Handle(event);
     }
@@ -117,7 +120,7 @@ void ClientSession::Impl::Handle(ENetEvent& event)
     case ENET_EVENT_TYPE_RECEIVE: {
         PacketPtr packet(event.packet);
         if (Current() == ConnectionState::kConnected) {
-            handler.OnReceive(PacketBytes(packet.get()));
+            CallHandler("ClientSession", [&] { handler.OnReceive(PacketBytes(packet.get())); });
             break;
         }
         // Before the welcome only the welcome counts; a stray unreliable message is dropped.
@@ -130,7 +133,7 @@ void ClientSession::Impl::Handle(ENetEvent& event)
         }
         self = id;
         state = int32_t(ConnectionState::kConnected);
-        handler.OnConnectComplete(kOk, id);
+        CallHandler("ClientSession", [&] { handler.OnConnectComplete(kOk, id); });
         break;
     }
     case ENET_EVENT_TYPE_DISCONNECT: {
@@ -140,9 +143,9 @@ void ClientSession::Impl::Handle(ENetEvent& event)
         state = int32_t(ConnectionState::kNone);
         self = 0;
         if (connected)
-            handler.OnSessionLost(LossReason(event.data));
+            CallHandler("ClientSession", [&] { handler.OnSessionLost(LossReason(event.data)); });
         else
-            handler.OnConnectComplete(ConnectFailure(event.data), 0);
+            CallHandler("ClientSession", [&] { handler.OnConnectComplete(ConnectFailure(event.data), 0); });
         break;
     }
     case ENET_EVENT_TYPE_NONE:
@@ -156,7 +159,7 @@ void ClientSession::Impl::FailConnect(Result result)
     peer = nullptr;
     ended = true;
     state = int32_t(ConnectionState::kNone);
-    handler.OnConnectComplete(result, 0);
+    CallHandler("ClientSession", [&] { handler.OnConnectComplete(result, 0); });
 }
 
 void ClientSession::Impl::Leave()

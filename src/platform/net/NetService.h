@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/net/Handshake.h"
 #include "platform/net/NetTypes.h"
 
 namespace platform::net::detail {
@@ -101,26 +103,32 @@ public:
     Waker& operator=(const Waker&) = delete;
     bool Valid() const { return m_fd >= 0; }
     void Wake();
-    // Waits until the host's socket has traffic, Wake was called, or timeoutMs passed.
+    // Waits until the host's socket has traffic (without a host: not looked at), Wake was
+    // called, or timeoutMs passed.
     void Wait(ENetHost* host, int timeoutMs);
 
 private:
     int m_fd = -1;
 };
 
-// The handshake: the client's hello after the connect, the host's welcome with the player id.
-std::vector<uint8_t> EncodeHello(const ApplicationId& application, const std::string& name,
-                                 std::span<const uint8_t> data);
-bool DecodeHello(std::span<const uint8_t> bytes, ApplicationId& application, std::string& name,
-                 std::vector<uint8_t>& data);
-std::vector<uint8_t> EncodeWelcome(PlayerId id);
-bool DecodeWelcome(std::span<const uint8_t> bytes, PlayerId& id);
-
-// A name as the layer keeps it: no characters below 32 (nor DEL), at most kMaxPlayerNameLength.
-std::string CleanName(const std::string& name);
 std::string AddressText(const ENetAddress& address);
 // The host part of a socket's own address and its port.
 bool SocketAddress(ENetSocket socket, std::string& host, uint16_t& port);
+
+// Calls into the game's handler. An exception must not end the service thread (and the process
+// with it): it is logged and the session goes on.
+void LogHandlerException(const char* session, const char* what);
+template <class F>
+void CallHandler(const char* session, F&& call)
+{
+    try {
+        call();
+    } catch (const std::exception& e) {
+        LogHandlerException(session, e.what());
+    } catch (...) {
+        LogHandlerException(session, nullptr);
+    }
+}
 
 inline std::span<const uint8_t> PacketBytes(const ENetPacket* packet)
 {

@@ -46,6 +46,7 @@ struct ServerSession::Impl {
     std::unordered_map<PlayerId, ENetPeer*> peers;
     // Ids keep growing across every session this object hosts.
     PlayerId nextId = kFirstClientPlayerId;
+    bool socketFailed = false;
 
     void Run();
     void Pass();
@@ -64,7 +65,8 @@ void ServerSession::Impl::Run()
     while (!stop.load()) {
         Pass();
         if (stop.load()) break;
-        if (queue.Empty()) waker.Wait(host, kServiceTickMs);
+        // A socket in error would wake the wait at once: then only the tick paces the loop.
+        if (queue.Empty()) waker.Wait(socketFailed ? nullptr : host, kServiceTickMs);
     }
     Shutdown();
 }
@@ -75,6 +77,7 @@ void ServerSession::Impl::Pass()
     ENetEvent event;
     for (int n = 0; n < kEventsPerPass; ++n) {
         const int r = enet_host_service(host, &event, 0);
+        socketFailed = r < 0;
         if (r <= 0) break;
         Handle(event);
     }
@@ -90,7 +93,8 @@ void ServerSession::Impl::Deliver(Outgoing& item)
     }
     if (item.to == kAllPlayers) {
         for (auto& [id, peer] : peers) enet_peer_send(peer, item.channel, item.packet.get());
-        if (item.loopback) handler.OnReceive(kSelf, PacketBytes(item.packet.get()));
+        if (item.loopback)
+            CallHandler("ServerSession", [&] { handler.OnReceive(kSelf, PacketBytes(item.packet.get())); });
     } else {
         auto it = peers.find(item.to);
         // A player that left after the send was queued: the message goes nowhere.
@@ -117,7 +121,7 @@ void ServerSession::Impl::Handle(ENetEvent& event)
     case ENET_EVENT_TYPE_RECEIVE: {
         PacketPtr packet(event.packet);
         if (slot.state == Slot::State::kPlayer)
-            handler.OnReceive(slot.id, PacketBytes(packet.get()));
+            CallHandler("ServerSession", [&] { handler.OnReceive(slot.id, PacketBytes(packet.get())); });
         else if (slot.state == Slot::State::kPending && event.channelID == kReliableChannel)
             Introduce(event.peer, slot, PacketBytes(packet.get()));
         // Anything else comes from a peer that is not (or no longer) a player: dropped.
@@ -166,7 +170,7 @@ void ServerSession::Impl::Introduce(ENetPeer* peer, Slot& slot, std::span<const 
         std::lock_guard<std::mutex> lock(infoMutex);
         players[info.id] = info;
     }
-    handler.OnCreatePlayer(info);
+    CallHandler("ServerSession", [&] { handler.OnCreatePlayer(info); });
 }
 
 void ServerSession::Impl::Refuse(ENetPeer* peer, Slot& slot, DisconnectReason reason, const char* why)
@@ -186,7 +190,7 @@ void ServerSession::Impl::DropPlayer(Slot& slot)
     }
     const PlayerId id = slot.id;
     slot = Slot{};
-    handler.OnDestroyPlayer(id);
+    CallHandler("ServerSession", [&] { handler.OnDestroyPlayer(id); });
 }
 
 void ServerSession::Impl::ExpireHellos()

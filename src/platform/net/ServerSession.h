@@ -29,7 +29,7 @@ struct ServerOptions {
     ApplicationId application;
     std::string sessionName = "Host";
     // The session's player limit, the host's own player included: a limit of n admits n - 1
-    // clients, a limit of 1 none; 0 means no limit beyond what the layer can hold.
+    // clients, a limit of 1 none; 0 (or less) means no limit beyond what the layer can hold.
     int maxPlayers = 5;
     // The UDP port; 0 takes a free one (see LocalPort).
     uint16_t port = 0;

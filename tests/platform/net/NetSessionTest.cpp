@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,7 +165,11 @@ TEST_F(NetSessionTest, ClientBecomesPlayerWithItsIdAndName)
     EXPECT_EQ(server.PlayerCount(), 1);
 
     // Handlers run on the sessions' own threads.
-    log.Read([&] { EXPECT_FALSE(log.threads.count(std::this_thread::get_id())); return 0; });
+    log.Read([&] {
+        EXPECT_EQ(log.threads.size(), 1u);
+        EXPECT_FALSE(log.threads.count(std::this_thread::get_id()));
+        return 0;
+    });
     j.log.Read([&] { EXPECT_FALSE(j.log.threads.count(std::this_thread::get_id())); return 0; });
 }
 
@@ -394,6 +399,15 @@ TEST_F(NetSessionTest, CloseDeliversEverythingBeforeItReturns)
     EXPECT_EQ(log.Read([&] { return log.calls; }), callsAtClose);
     EXPECT_EQ(server.SendTo(kAllPlayers, Text("x"), 0), kNetNotHosting);
     server.Close();  // again: nothing
+
+    // Hosted anew, the session goes on counting ids.
+    EXPECT_EQ(a.session.Self(), 0u);
+    EXPECT_EQ(a.session.State(), ConnectionState::kNone);
+    Host();
+    Joiner& c = NewJoiner();
+    const auto [result, id] = Join(c);
+    ASSERT_EQ(result, kOk);
+    EXPECT_GT(id, std::max(log.destroyed[0], log.destroyed[1]));
 }
 
 // A socket that never answers stands in for a host that is not there.
@@ -519,6 +533,21 @@ TEST_F(NetSessionTest, HandlerMaySendFromTheServiceThread)
     EXPECT_EQ(j.log.received.front(), Text("echo"));
 }
 
+TEST_F(NetSessionTest, HandlerThatThrowsDoesNotEndTheSession)
+{
+    Host();
+    log.onReceive = [](PlayerId, std::span<const uint8_t> b) {
+        if (b.size() == 4) throw std::runtime_error("boom");
+    };
+    Joiner& j = NewJoiner();
+    ASSERT_EQ(Join(j).first, kOk);
+    ASSERT_EQ(j.session.Send(Text("boom"), kSendGuaranteed), kOk);
+    ASSERT_EQ(j.session.Send(Text("after"), kSendGuaranteed), kOk);
+    ASSERT_TRUE(ServerGot(2));
+    EXPECT_EQ(log.Read([&] { return log.received.back().second; }), Text("after"));
+    EXPECT_TRUE(server.IsHosting());
+}
+
 TEST_F(NetSessionTest, StrayDatagramsDoNotDisturbTheSession)
 {
     Host();
@@ -539,6 +568,23 @@ TEST_F(NetSessionTest, StrayDatagramsDoNotDisturbTheSession)
     ASSERT_EQ(j.session.Send(Text("still here"), kSendGuaranteed), kOk);
     ASSERT_TRUE(ServerGot(1));
     EXPECT_EQ(log.Read([&] { return log.created.size(); }), 1u);
+}
+
+// Every code the layer returns is logged with a name and a description of its own.
+TEST(NetResultTextTest, EveryCodeHasItsText)
+{
+    const Result codes[] = {kNetPending, kNetAlreadyHosting, kNetAlreadyConnected, kNetNotHosting,
+                            kNetNoConnection, kNetInvalidAddress, kNetHostFailed, kNetInvalidPlayer,
+                            kNetMessageTooLarge, kNetSendQueueFull, kNetSessionFull, kNetApplicationMismatch,
+                            kNetTimedOut, kNetRefused, kNetCancelled, kNetSessionClosed, kNetConnectionLost};
+    std::set<std::string> names;
+    for (Result r : codes) {
+        EXPECT_STRNE(ResultName(r), "UNKNOWN") << std::hex << r;
+        EXPECT_STRNE(ResultDescription(r), "Unknown result code") << std::hex << r;
+        names.insert(ResultName(r));
+        EXPECT_EQ(Failed(r), r != kNetPending);
+    }
+    EXPECT_EQ(names.size(), std::size(codes));
 }
 
 }  // namespace
