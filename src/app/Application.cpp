@@ -14,6 +14,10 @@
 #include "render/Font.h"
 #include "render/GraphicsDevice.h"
 #include "render/ParticleSystem.h"
+#include "session/game/PlayerManager.h"
+#include "session/net/Client.h"
+#include "session/net/NetworkManager.h"
+#include "session/net/Server.h"
 #include "sound/SoundManager.h"
 #include "world/EntityManager.h"
 #include "world/LevelManager.h"
@@ -97,10 +101,14 @@ bool Application::CreateSubsystems()
     new GraphicsDevice();
     new SoundManager();
     new InputManager();
+    new NetworkManager();
+    new Client();
     new ParticleSystem();
     new ModelManager();
     new EntityManager();
     new LevelManager();
+    new PlayerManager();
+    LinkPlayersToVehicles();
 
     if (!GraphicsDevice::Instance()->Init(m_window, false)) return false;
     if (!ModelManager::Instance()->Init()) return false;
@@ -171,10 +179,17 @@ void Application::Shutdown()
 
 void Application::DestroySubsystems()
 {
+    // The network sessions end first and their threads are joined, so no message arrives while
+    // the managers it would reach are going.
+    if (NetworkManager* network = NetworkManager::Instance()) network->Shutdown();
+    DeleteSingleton<Server>();
+    DeleteSingleton<PlayerManager>();
     DeleteSingleton<LevelManager>();
     DeleteSingleton<EntityManager>();
     DeleteSingleton<ParticleSystem>();
     DeleteSingleton<ModelManager>();
+    DeleteSingleton<Client>();
+    DeleteSingleton<NetworkManager>();
     DeleteSingleton<InputManager>();
     DeleteSingleton<SoundManager>();
     DeleteSingleton<GraphicsDevice>();

@@ -21,6 +21,23 @@ constexpr ResultText kTexts[] = {
     {kWasStillDrawing, "GFX_WASSTILLDRAWING", "The device was still drawing with the resource"},
     {kNotFound, "GFX_NOTFOUND", "The requested item was not found"},
     {kCompileFailed, "GFX_COMPILEFAILED", "The shader or effect could not be compiled"},
+    {kNetPending, "NET_PENDING", "The operation has started and reports its outcome when it completes"},
+    {kNetAlreadyHosting, "NET_ALREADYHOSTING", "The session is already hosting"},
+    {kNetAlreadyConnected, "NET_ALREADYCONNECTED", "The session is already connecting or connected"},
+    {kNetNotHosting, "NET_NOTHOSTING", "The session is not hosting"},
+    {kNetNoConnection, "NET_NOCONNECTION", "There is no connection to the host"},
+    {kNetInvalidAddress, "NET_INVALIDADDRESS", "The address or port is not valid or does not resolve"},
+    {kNetHostFailed, "NET_HOSTFAILED", "The network socket could not be opened (is the port in use?)"},
+    {kNetInvalidPlayer, "NET_INVALIDPLAYER", "No player of the session has this id"},
+    {kNetMessageTooLarge, "NET_MESSAGETOOLARGE", "The message is larger than one send may carry"},
+    {kNetSendQueueFull, "NET_SENDQUEUEFULL", "Too much data waits to be sent"},
+    {kNetSessionFull, "NET_SESSIONFULL", "The session holds as many players as it admits"},
+    {kNetApplicationMismatch, "NET_APPLICATIONMISMATCH", "The host runs another application"},
+    {kNetTimedOut, "NET_TIMEDOUT", "The host did not answer in time"},
+    {kNetRefused, "NET_REFUSED", "The other side refused or ended the connection"},
+    {kNetCancelled, "NET_CANCELLED", "The operation was cancelled"},
+    {kNetSessionClosed, "NET_SESSIONCLOSED", "The host closed the session"},
+    {kNetConnectionLost, "NET_CONNECTIONLOST", "The connection was lost"},
 };
 
 const ResultText* Find(Result result)
