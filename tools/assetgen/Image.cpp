@@ -122,4 +122,12 @@ bool Image::Save(const std::string& path) const
     return WriteFileBytes(path, bytes);
 }
 
+void TextureFolder::Save(const char* name, const Image& image)
+{
+    if (!image.Save(m_folder + name)) {
+        std::fprintf(stderr, "assetgen: texture %s not written\n", name);
+        m_ok = false;
+    }
+}
+
 }  // namespace assetgen

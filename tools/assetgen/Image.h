@@ -43,4 +43,19 @@ private:
     std::vector<std::uint8_t> m_rgba;
 };
 
+// The textures folder of a generated data tree: saves images by name, says on standard error
+// which could not be written, and remembers whether all were.
+class TextureFolder {
+public:
+    explicit TextureFolder(const std::string& dataDir) : m_folder(dataDir + "/Textures/") {}
+    void Save(const char* name, const Image& image);
+    const std::string& Path() const { return m_folder; }
+    bool Ok() const { return m_ok; }
+    void Fail() { m_ok = false; }
+
+private:
+    std::string m_folder;
+    bool m_ok = true;
+};
+
 }  // namespace assetgen

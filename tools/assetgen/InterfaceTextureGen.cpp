@@ -173,14 +173,8 @@ Image ButtonPlate(const std::string& caption)
 
 bool GenerateInterfaceTextures(const std::string& dataDir)
 {
-    const std::string folder = dataDir + "/Textures/";
-    bool ok = true;
-    auto save = [&](const char* name, const Image& image) {
-        if (!image.Save(folder + name)) {
-            std::fprintf(stderr, "assetgen: texture %s not written\n", name);
-            ok = false;
-        }
-    };
+    TextureFolder textures(dataDir);
+    auto save = [&](const char* name, const Image& image) { textures.Save(name, image); };
     save("scroll0.tga", ScrollArrow(false));
     save("scroll1.tga", ScrollArrow(true));
     save("scroll_up.bmp", StepButton(true));
@@ -188,5 +182,5 @@ bool GenerateInterfaceTextures(const std::string& dataDir)
     save("button.png", ButtonPlate(""));
     save("button_ok.png", ButtonPlate("OK"));
     save("button_cancel.png", ButtonPlate("CANCEL"));
-    return ok;
+    return textures.Ok();
 }

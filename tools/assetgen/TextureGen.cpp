@@ -477,14 +477,8 @@ bool WriteSkyBox(const std::string& path)
 
 bool GenerateTextures(const std::string& dataDir)
 {
-    const std::string folder = dataDir + "/Textures/";
-    bool ok = true;
-    auto save = [&](const char* name, const Image& image) {
-        if (!image.Save(folder + name)) {
-            std::fprintf(stderr, "assetgen: texture %s not written\n", name);
-            ok = false;
-        }
-    };
+    TextureFolder textures(dataDir);
+    auto save = [&](const char* name, const Image& image) { textures.Save(name, image); };
 
     save(tex::kTyre, Tyre());
     save(tex::kWheelHub, WheelHub());
@@ -517,9 +511,9 @@ bool GenerateTextures(const std::string& dataDir)
     save("Spark.bmp", SparkStar());
     save("OLDMETAL.JPG", OldMetal());
 
-    if (!WriteSkyBox(folder + "SkyBoxCube.dds")) {
+    if (!WriteSkyBox(textures.Path() + "SkyBoxCube.dds")) {
         std::fprintf(stderr, "assetgen: the sky box was not written\n");
-        ok = false;
+        textures.Fail();
     }
-    return ok;
+    return textures.Ok();
 }
