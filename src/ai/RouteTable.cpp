@@ -287,8 +287,9 @@ bool FindRoute(const NavMesh& mesh, const std::vector<float>& distance, std::vec
     };
     static std::vector<Record> records;
     const std::size_t count = mesh.cells.size();
-    records.assign(count, Record{Untouched, NoRoute, Untouched});
     parents.assign(count, NoRoute);
+    if (from >= count || to >= count || distance.size() != count * count) return false;
+    records.assign(count, Record{Untouched, NoRoute, Untouched});
     auto dist = [&](std::size_t a, std::size_t b) { return distance[a * count + b]; };
 
     std::uint16_t d = from;

@@ -17,7 +17,8 @@ std::vector<float> BuildDistanceMatrix(const NavMesh& mesh);
 
 // A best-first search from one cell to another over the neighbour lists, measuring with the
 // distance matrix. True when a route was found; it is then read backwards from "to" through
-// parents (NavMesh::NoRoute for none). Every neighbour index must be below the cell count.
+// parents (NavMesh::NoRoute for none). Every neighbour index must be below the cell count; a cell
+// outside the mesh or a matrix of another size finds nothing.
 bool FindRoute(const NavMesh& mesh, const std::vector<float>& distance, std::vector<std::uint16_t>& parents,
                std::uint16_t from, std::uint16_t to);
 

@@ -88,6 +88,8 @@ TEST(RouteTableTest, FindRouteReadsBackThroughItsParents)
 
     const NavMesh apart = Graph({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{1}, {0}, {}});
     EXPECT_FALSE(FindRoute(apart, BuildDistanceMatrix(apart), parents, 0, 2));
+    EXPECT_FALSE(FindRoute(apart, BuildDistanceMatrix(apart), parents, 0, 3));
+    EXPECT_FALSE(FindRoute(apart, distance, parents, 0, 1));  // a matrix of other cells
 }
 
 // Random meshes of several pieces, with ties of distance (centres on a lattice), and some with
