@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "LevelWriter.h"
+#include "ai/NavMesh.h"
+#include "ai/RouteTable.h"
 #include "ModelWriter.h"
 #include "math/ByteStreamWriter.h"
 #include "math/Quaternion.h"
@@ -307,6 +309,66 @@ void RecordSeeds()
     Save("byte_stream", "string-too-long.bin", w.Buffer());
 }
 
+// Navigation meshes: two cells with their routes, the same saved before the routes were built,
+// a field of squares with a full table, and a cell of four corners beside a line of two.
+void NavMeshSeeds()
+{
+    const auto cell = [](std::vector<std::uint16_t> corners, std::vector<std::uint16_t> neighbours,
+                         Vector3 centre) {
+        NavCell c;
+        c.vertices = std::move(corners);
+        c.neighbours = std::move(neighbours);
+        c.normal = {0, 1, 0};
+        c.centre = centre;
+        return c;
+    };
+    const auto vertex = [](Vector3 position, std::vector<std::uint16_t> cells) {
+        NavVertex v;
+        v.position = position;
+        v.cells = std::move(cells);
+        return v;
+    };
+    NavMesh two;
+    two.cells = {cell({0, 1, 2}, {1}, {1.5f, 0, 0.5f}), cell({0, 2, 3}, {0}, {0.5f, 0, 1.5f})};
+    two.vertices = {vertex({0, 0, 0}, {0, 1}), vertex({2, 0, 0}, {0}), vertex({2, 0, 2}, {0, 1}),
+                    vertex({0, 0, 2}, {1})};
+    two.routes = {0, 1, 0, 1};
+    SaveWithCut("nav_mesh", "two-cells.mesh", two.FileBytes());
+    two.routes.clear();
+    Save("nav_mesh", "no-routes.mesh", two.FileBytes());
+
+    NavMesh field;
+    const int side = 3;
+    for (int z = 0; z <= side; ++z)
+        for (int x = 0; x <= side; ++x) field.vertices.push_back(vertex({float(x), 0, float(z)}, {}));
+    for (int z = 0; z < side; ++z) {
+        for (int x = 0; x < side; ++x) {
+            const auto corner = [&](int cx, int cz) { return static_cast<std::uint16_t>(cz * (side + 1) + cx); };
+            const auto a = static_cast<std::uint16_t>(field.cells.size());
+            const std::uint16_t b = a + 1;
+            std::vector<std::uint16_t> aAround = {b}, bAround = {a};
+            if (z > 0) aAround.push_back(static_cast<std::uint16_t>(a - 2 * side + 1));
+            if (x + 1 < side) aAround.push_back(static_cast<std::uint16_t>(a + 3));
+            if (z + 1 < side) bAround.push_back(static_cast<std::uint16_t>(b + 2 * side - 1));
+            if (x > 0) bAround.push_back(static_cast<std::uint16_t>(b - 3));
+            field.cells.push_back(cell({corner(x, z), corner(x + 1, z + 1), corner(x + 1, z)}, aAround,
+                                       {x + 0.66f, 0, z + 0.33f}));
+            field.cells.push_back(cell({corner(x, z), corner(x, z + 1), corner(x + 1, z + 1)}, bAround,
+                                       {x + 0.33f, 0, z + 0.66f}));
+            for (std::uint16_t v : field.cells[a].vertices) field.vertices[v].cells.push_back(a);
+            for (std::uint16_t v : field.cells[b].vertices) field.vertices[v].cells.push_back(b);
+        }
+    }
+    BuildRouteTable(field);
+    SaveWithCut("nav_mesh", "field.mesh", field.FileBytes());
+
+    NavMesh odd;
+    odd.vertices = {vertex({-1, 0, -1}, {0}), vertex({1, 0, -1}, {0, 1}), vertex({1, 0, 1}, {0, 1}),
+                    vertex({-1, 0, 1}, {0})};
+    odd.cells = {cell({0, 3, 2, 1}, {}, {0, 0, 0}), cell({1, 2}, {}, {1, 0, 0})};
+    Save("nav_mesh", "quad-and-line.mesh", odd.FileBytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -320,5 +382,6 @@ int main(int argc, char** argv)
     LevelSeeds();
     ImageSeeds();
     RecordSeeds();
+    NavMeshSeeds();
     return 0;
 }
