@@ -1,5 +1,6 @@
 #include "session/game/LevelFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -163,7 +164,12 @@ bool LevelFile::ReadStat(std::FILE* file)
 Vector3 LevelFile::GridFacing() const
 {
     auto across = [](const Vector3& v) { return std::fabs(v.x) > 1e-6f || std::fabs(v.z) > 1e-6f; };
-    if (m_face && across(*m_face)) return *m_face;
+    if (m_face && across(*m_face)) {
+        // Given as it is, unless its length does not fit a float: the grid normalises it.
+        if (std::isfinite(m_face->LengthSquared())) return *m_face;
+        const float largest = std::max(std::fabs(m_face->x), std::max(std::fabs(m_face->y), std::fabs(m_face->z)));
+        return *m_face / largest;
+    }
     if (!m_checkpoints.empty()) {
         const Vector3 toFirst = m_checkpoints.front() - m_start.value_or(Vector3{});
         const Vector3 flat{toFirst.x, 0.0f, toFirst.z};
