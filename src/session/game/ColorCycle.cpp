@@ -62,6 +62,7 @@ void ColorCycle::Update(float now)
     }
 
     double t = static_cast<double>(now) - m_startTime;
+    if (!std::isfinite(t)) return;
     if (t > m_total) {
         // Whole cycles at once: stepping one cycle at a time would crawl (or stand still, once the
         // start time is too large for a cycle to change it) on a long-running clock.

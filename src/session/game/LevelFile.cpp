@@ -161,10 +161,16 @@ bool LevelFile::ReadStat(std::FILE* file)
     return true;
 }
 
+namespace {
+
+// A heading a car can take: some part of it across the ground.
+bool HasHeading(const Vector3& v) { return std::fabs(v.x) > 1e-6f || std::fabs(v.z) > 1e-6f; }
+
+}  // namespace
+
 Vector3 LevelFile::GridFacing() const
 {
-    auto across = [](const Vector3& v) { return std::fabs(v.x) > 1e-6f || std::fabs(v.z) > 1e-6f; };
-    if (m_face && across(*m_face)) {
+    if (m_face && HasHeading(*m_face)) {
         // Given as it is, unless its length does not fit a float: the grid normalises it.
         if (std::isfinite(m_face->LengthSquared())) return *m_face;
         const float largest = std::max(std::fabs(m_face->x), std::max(std::fabs(m_face->y), std::fabs(m_face->z)));
@@ -173,7 +179,7 @@ Vector3 LevelFile::GridFacing() const
     if (!m_checkpoints.empty()) {
         const Vector3 toFirst = m_checkpoints.front() - m_start.value_or(Vector3{});
         const Vector3 flat{toFirst.x, 0.0f, toFirst.z};
-        if (across(flat)) return flat;
+        if (HasHeading(flat)) return flat;
     }
     return {0.0f, 0.0f, 1.0f};
 }
@@ -198,7 +204,7 @@ bool LevelFile::ApplyTo(RaceSetup& race) const
     if (m_goal) race.SetGoal(*m_goal);
     if (m_start) race.SetStartPosition(*m_start);
     const Vector3 facing = GridFacing();
-    if (!m_face || !(facing == *m_face))
+    if (!m_face || !HasHeading(*m_face))
         qlog::Printf("WARNING %s: FACE %s; the grid faces (%g, %g, %g)\n", name,
                      m_face ? "points nowhere across the ground" : "is missing", facing.x, facing.y, facing.z);
     race.SetStartDirection(facing);

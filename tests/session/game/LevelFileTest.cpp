@@ -362,6 +362,7 @@ TEST_F(LevelFileTest, TheGridAlwaysGetsAHeading)
         {"CHECK 1\n10 5 0\nSTART\n0 0 2\n", {10, 0, -2}},          // none: towards the first checkpoint
         {"CHECK 1\n10 5 0\nFACE\n0 1 0\n", {10, 0, 0}},            // straight up has no heading
         {"CHECK 1\n0 9 0\n", {0, 0, 1}},                           // the checkpoint overhead: along +z
+        {"CHECK 1\n0 0 0\nFACE\n3e38 0 3e38\n", {1, 0, 1}},         // too long to normalise in a float
     };
     for (const Case& c : cases) {
         RecordingRace race;
