@@ -289,6 +289,10 @@ TEST_F(LevelFileTest, AMissingFileOrAWanderingNameReadsNothing)
     EXPECT_FALSE(missing.WasRead());
     EXPECT_NE(out.find("File Not Found\nLevelFile Wasn't good\n"), std::string::npos);
 
+    // A folder (or a pipe) by the race file's name is never opened.
+    fs::create_directories("data/levels/folder.lvl");
+    EXPECT_FALSE(LevelFile("folder").WasRead());
+
     WriteFile("secret.lvl", "MAP \"Test_Big\"\nCHECK 1\n0 0 0\n");
     const LevelFile wandering("../../secret");
     EXPECT_FALSE(wandering.WasRead());
