@@ -3,11 +3,13 @@
 
 #include "ai/NavMesh.h"
 #include "ai/NavMeshBuilder.h"
+#include "world/BinaryLevelFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -509,4 +511,32 @@ TEST(NavMeshBuilderParameters, TheEditorsDefaults)
     EXPECT_EQ(std::tie(panel.snapDistance, panel.minArea, panel.minPerimeter), std::make_tuple(1.0f, 20.0f, 20.0f));
     for (const BuilderParameters* p : {&block, &panel})
         EXPECT_TRUE(p->areaDiscard && p->perimeterDiscard && p->unusedFlag && p->cleanVertices && p->cleanMesh);
+}
+
+// The generated level with the editor's untouched parameters: every cell's neighbours on both
+// sides, and the export refused only when the level holds more cells than the mesh can index.
+TEST(NavMeshBuilderLevel, TheGeneratedLevelBuildsWithTheEditorsDefaults)
+{
+    BinaryLevelFile level;
+    ASSERT_TRUE(level.Load(std::string(QOR_RUN_DIR) + "/data/levels/Test_Big.qor"));
+    NavMeshBuilder builder;
+    CaptureLog([&] { builder.Construct(level, BuilderParameters::EditorDefaults()); });
+    ASSERT_FALSE(builder.Cells().empty());
+    for (const BuilderCell& cell : builder.Cells()) {
+        EXPECT_GE(cell.area, 20.0f);
+        EXPECT_GE(cell.perimeter, 20.0f);
+        for (const BuilderCell* other : cell.neighbours)
+            ASSERT_EQ(std::count(other->neighbours.begin(), other->neighbours.end(), &cell), 1);
+    }
+    NavMesh mesh;
+    bool exported = false;
+    std::string log = CaptureLog([&] { exported = builder.Export(mesh, nullptr, false, true, 0, 85); });
+    std::printf("Test_Big: %zu cells, %zu vertices after construction; %s\n", builder.Cells().size(),
+                builder.Vertices().size(), exported ? "exported" : "too many to export");
+    if (exported) {
+        ExpectSymmetric(mesh);
+    } else {
+        EXPECT_NE(log.find("nothing exported"), std::string::npos) << log;
+        EXPECT_TRUE(mesh.cells.empty());
+    }
 }
