@@ -540,3 +540,16 @@ TEST(NavMeshBuilderLevel, TheGeneratedLevelBuildsWithTheEditorsDefaults)
         EXPECT_TRUE(mesh.cells.empty());
     }
 }
+
+TEST(NavMeshBuilderLevel, ATriangleWithACornerPastTheVerticesIsPassedOver)
+{
+    Level level;
+    level.Triangle({0, 0, 0}, {0, 0, 4}, {4, 0, 0});
+    FileTriangle bad;
+    bad.index = {0, 1, 3};
+    level.groups[0].triangles.push_back(bad);
+    NavMeshBuilder builder;
+    std::string log = CaptureLog([&] { builder.Construct(level.vertices, level.groups, Params(0.5f)); });
+    EXPECT_EQ(builder.Cells().size(), 1u);
+    EXPECT_NE(log.find("Passed over 1 triangles"), std::string::npos) << log;
+}
