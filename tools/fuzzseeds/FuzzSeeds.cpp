@@ -4,6 +4,7 @@
 //     fuzzseeds <tests/fuzz/corpus>
 //
 // The seeds are committed; run this again only when a format changes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "LevelWriter.h"
 #include "ai/NavMesh.h"
+#include "ai/NavMeshBuilder.h"
 #include "ai/RouteTable.h"
 #include "ModelWriter.h"
 #include "math/ByteStreamWriter.h"
@@ -369,6 +371,56 @@ void NavMeshSeeds()
     Save("nav_mesh", "quad-and-line.mesh", odd.FileBytes());
 }
 
+// Mesh builder files: a cut field of squares with a wall and flagged cells, and a cell whose
+// corners repeat.
+void NavMeshBuilderSeeds()
+{
+    RecordArray<FileVertex> vertices;
+    const auto corner = [&](Vector3 p) {
+        FileVertex v;
+        v.position = p;
+        vertices.push_back(v);
+        return static_cast<std::uint16_t>(vertices.size() - 1);
+    };
+    std::vector<TriangleGroup> groups(1);
+    const auto triangle = [&](Vector3 a, Vector3 b, Vector3 c) {
+        FileTriangle t;
+        t.index = {corner(a), corner(b), corner(c)};
+        groups[0].triangles.push_back(t);
+    };
+    for (int z = 0; z < 2; ++z) {
+        for (int x = 0; x < 2; ++x) {
+            const float fx = 4.0f * float(x), fz = 4.0f * float(z);
+            triangle({fx, 0, fz}, {fx, 0, fz + 4}, {fx + 4, 0, fz + 4});
+            triangle({fx, 0, fz}, {fx + 4, 0, fz + 4}, {fx + 4, 0, fz});
+        }
+    }
+    triangle({0, 0, 0}, {0, 4, 0}, {0, 0, 4});
+    BuilderParameters parameters = BuilderParameters::EditorDefaults();
+    parameters.areaDiscard = parameters.perimeterDiscard = false;
+    NavMeshBuilder builder;
+    builder.Construct(vertices, groups, parameters);
+    NavMesh mesh;
+    builder.Export(mesh, nullptr, false, true, 0, 85);
+    builder.Cells().front().forcedDiscard = true;
+    SaveWithCut("nav_mesh_builder", "field.mesh", builder.FileBytes());
+
+    ByteStreamWriter w;
+    w.WriteUInt32(2);
+    w.WriteUInt32(4);
+    for (Vector3 p : {Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{0, 0, 0}, Vector3{0, 0, 1}}) WriteVector3(w, p);
+    w.WriteUInt8(1);
+    w.WriteUInt8(2);
+    w.WriteUInt32(3);
+    for (Vector3 p : {Vector3{1, 0, 0}, Vector3{0, 0, 0}, Vector3{1, 0, 1}}) WriteVector3(w, p);
+    w.WriteUInt8(0);
+    w.WriteUInt8(1);
+    Bytes file(4 + w.Size());
+    for (int i = 0; i < 4; ++i) file[i] = static_cast<std::uint8_t>(w.Size() >> (8 * i));
+    std::copy(w.Data(), w.Data() + w.Size(), file.begin() + 4);
+    Save("nav_mesh_builder", "repeated-corner.mesh", file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -383,5 +435,6 @@ int main(int argc, char** argv)
     ImageSeeds();
     RecordSeeds();
     NavMeshSeeds();
+    NavMeshBuilderSeeds();
     return 0;
 }
