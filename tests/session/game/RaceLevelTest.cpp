@@ -12,7 +12,10 @@
 
 #include "app/EventManager.h"
 #include "app/Log.h"
+#include "render/Camera.h"
+#include "render/CameraWorld.h"
 #include "render/ModelFile.h"
+#include "session/game/PlayerManager.h"
 #include "session/game/LevelFile.h"
 #include "session/game/RaceLevel.h"
 #include "support/GfxTestWindow.h"
@@ -319,6 +322,30 @@ TEST_F(RaceLevelTest, CheckpointPositionsWrapBothWays)
     EXPECT_EQ(m_race->DrawCheckpoint(3), 3);
 }
 
+TEST_F(RaceLevelTest, TheCameraSeesTheRunningRace)
+{
+    Camera::SetWorld(nullptr);
+    AddGates(3);
+    CameraWorld& world = Camera::World();
+    EXPECT_TRUE(world.IsRaceRunning());
+    EXPECT_EQ(world.CheckpointCount(), 3);
+    EXPECT_EQ(world.CheckpointPosition(1), (Vector3{100, 5, 0}));
+    EXPECT_EQ(world.LevelMesh(), nullptr);  // no level loaded
+    world.DrawCheckpoint(2);                // no device: nothing drawn, nothing broken
+
+    PlayerManager players;
+    players.Init();
+    Player* local = players.CreatePlayer(1, Player::HostId, "Blah");
+    ASSERT_NE(local, nullptr);
+    players.SetLocalPlayer(local);
+    world.SetLocalAimMode(2);
+    EXPECT_EQ(local->aimMode, 2);
+
+    m_race.reset();
+    EXPECT_FALSE(world.IsRaceRunning());
+    EXPECT_EQ(world.CheckpointCount(), 0);
+}
+
 // The shipped test race in a data folder of the test's own, with the generated Test_Big.
 class RaceLoadTest : public RaceLevelTest {
 protected:
@@ -361,6 +388,8 @@ TEST_F(RaceLoadTest, TheTestRaceSetsUpOnTestBig)
     EXPECT_FLOAT_EQ(m_race->GetFallingThreshold(), *file.FallingThreshold());
     EXPECT_EQ(m_levels->GetName(), "Test_Big");
     ASSERT_NE(m_race->GetLevelMesh(), nullptr);
+    Camera::SetWorld(nullptr);
+    EXPECT_EQ(Camera::World().LevelMesh(), m_race->GetLevelMesh());
     EXPECT_EQ(m_race->Colors().GetKeys().size(), file.ColorKeys().size());
     EXPECT_FLOAT_EQ(m_race->Colors().GetSpeed(), file.ColorSpeed());
 }
