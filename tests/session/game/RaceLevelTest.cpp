@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/Application.h"
 #include "app/EventManager.h"
 #include "app/Log.h"
 #include "render/Camera.h"
@@ -344,6 +345,19 @@ TEST_F(RaceLevelTest, TheCameraSeesTheRunningRace)
     m_race.reset();
     EXPECT_FALSE(world.IsRaceRunning());
     EXPECT_EQ(world.CheckpointCount(), 0);
+}
+
+TEST_F(RaceLevelTest, ShutDownDeletesARaceStillRunning)
+{
+    AddGates(2);
+    NewCar();
+    auto app = std::make_unique<Application>();
+    // The application deletes these through their instance pointers now.
+    m_race.release();
+    m_events.release();
+    app->DestroySubsystems();
+    EXPECT_EQ(RaceLevel::Instance(), nullptr);
+    EXPECT_EQ(EventManager::Instance(), nullptr);
 }
 
 // The shipped test race in a data folder of the test's own, with the generated Test_Big.
