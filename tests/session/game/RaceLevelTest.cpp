@@ -387,6 +387,20 @@ protected:
 
 TEST_F(RaceLoadTest, TheTestRaceSetsUpOnTestBig)
 {
+    // One cell is enough for the drivers' collision mesh to be made.
+    NavMesh cells;
+    for (const Vector3& p : {Vector3{0, 0, 0}, Vector3{10, 0, 0}, Vector3{0, 0, 10}}) {
+        NavVertex v;
+        v.position = p;
+        v.cells = {0};
+        cells.vertices.push_back(v);
+    }
+    NavCell cell;
+    cell.vertices = {0, 1, 2};
+    cell.normal = UnitY;
+    cells.cells.push_back(cell);
+    ASSERT_TRUE(cells.Save("navMesh.mesh"));
+
     const LevelFile file("test");
     ASSERT_TRUE(m_race->Load("test")) << m_log.str();
     EXPECT_FALSE(m_race->IsRaceOver());
@@ -404,6 +418,8 @@ TEST_F(RaceLoadTest, TheTestRaceSetsUpOnTestBig)
     ASSERT_NE(m_race->GetLevelMesh(), nullptr);
     Camera::SetWorld(nullptr);
     EXPECT_EQ(Camera::World().LevelMesh(), m_race->GetLevelMesh());
+    EXPECT_EQ(m_race->GetNavMesh().cells.size(), 1u);
+    EXPECT_EQ(m_race->GetNavigationGeom().TriangleCount(), 1u);
     EXPECT_EQ(m_race->Colors().GetKeys().size(), file.ColorKeys().size());
     EXPECT_FLOAT_EQ(m_race->Colors().GetSpeed(), file.ColorSpeed());
 }
