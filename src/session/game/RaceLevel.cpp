@@ -147,6 +147,8 @@ bool RaceLevel::Load(std::string_view name)
     if (!file.ApplyTo(*this)) {
         qlog::Printf("ERROR: {RaceLevel::Load} The race \"%.*s\" cannot be run.\n", static_cast<int>(name.size()),
                      name.data());
+        // Whatever the file set up before it failed goes: no half-made race is left to drive.
+        UnloadLevel();
         m_raceOver = true;
         return false;
     }
@@ -301,16 +303,16 @@ void RaceLevel::UpdateStandings(const std::vector<Vehicle*>& cars, const Vehicle
         car->SetAlive(false);
         car->SetRespawnPending(true);
         car->GetCar().DetachWheels(static_cast<std::size_t>(std::rand() % 5));
-        Camera* camera = CameraFollowing(*car);
+        const Camera* current = Camera::Current();
         if (EventManager* events = EventManager::Instance()) {
             TimerSpec timing;
             timing.due = GameNow() + RespawnDelayMs;
             timing.interval = 0.0;
             timing.repeat = 1;
-            events->Schedule(std::make_unique<RespawnEvent>(car->GetId(), camera ? camera->GetMode() : -1), timing,
+            events->Schedule(std::make_unique<RespawnEvent>(car->GetId(), current ? current->GetMode() : -1), timing,
                              EventClock::Game);
         }
-        if (camera) camera->SetMode(Camera::Orbit);
+        if (Camera* camera = CameraFollowing(*car)) camera->SetMode(Camera::Orbit);
     }
 
     if (static_cast<int>(m_finishers.size()) >= m_finishersNeeded || (local && local->GetFinishTime() != 0.0f))

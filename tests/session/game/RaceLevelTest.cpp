@@ -427,7 +427,8 @@ TEST_F(RaceLoadTest, TheTestRaceSetsUpOnTestBig)
 TEST_F(RaceLoadTest, ARaceThatCannotRunDoesNotStart)
 {
     std::ofstream(m_dir.Path() / "data" / "levels" / "nogates.lvl") << "MAP \"Test_Big\"\nLAPS 2\n";
-    for (const char* name : {"missing", "nogates"}) {
+    std::ofstream(m_dir.Path() / "data" / "levels" / "nolevel.lvl") << "MAP \"Nowhere\"\nCHECK 1\n1 2 3\n";
+    for (const char* name : {"missing", "nogates", "nolevel"}) {
         RaceLevel* race = m_race.get();
         EXPECT_FALSE(race->Load(name)) << name;
         EXPECT_TRUE(race->IsRaceOver()) << name;
