@@ -17,6 +17,7 @@
 #include "render/CameraWorld.h"
 #include "render/ModelFile.h"
 #include "session/game/PlayerManager.h"
+#include "sound/SoundManager.h"
 #include "session/game/LevelFile.h"
 #include "session/game/RaceLevel.h"
 #include "support/GfxTestWindow.h"
@@ -125,6 +126,30 @@ TEST_F(RaceLevelTest, AGateTouchedOutOfOrderCountsNothing)
     EXPECT_EQ(car.GetNextCheckpoint(), 1);
     const_cast<Checkpoint*>(m_race->GetCheckpoint(1))->Touch(&car, ZeroVector, UnitY);
     EXPECT_EQ(car.GetNextCheckpoint(), 2);
+}
+
+TEST_F(RaceLevelTest, OnlyTheNextGateChimes)
+{
+    testsupport::TempDir dir;
+    const fs::path oldDir = fs::current_path();
+    fs::create_directories(dir.Path() / "data" / "Sounds" / "misc");
+    fs::copy_file(testsupport::kGeneratedData / "Sounds" / "misc" / "checkhit.wav",
+                  dir.Path() / "data" / "Sounds" / "misc" / "checkhit.wav");
+    fs::current_path(dir.Path());
+    {
+        SoundManager sound;
+        ASSERT_TRUE(sound.Initialize(44100, platform::audio::Output::Loopback));
+        AddGates(3);
+        Vehicle& car = NewCar();
+        car.SetNextCheckpoint(1);
+        // The chime's sample is loaded by its first play.
+        const_cast<Checkpoint*>(m_race->GetCheckpoint(2))->Touch(&car, ZeroVector, UnitY);
+        EXPECT_TRUE(sound.GetSamples().empty());
+        const_cast<Checkpoint*>(m_race->GetCheckpoint(1))->Touch(&car, ZeroVector, UnitY);
+        EXPECT_EQ(sound.GetSamples().size(), 1u);
+        m_cars.clear();
+    }
+    fs::current_path(oldDir);
 }
 
 TEST_F(RaceLevelTest, ACarInsideTheNextGatesSphereIsCountedByThePhysics)
