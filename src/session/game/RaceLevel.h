@@ -98,6 +98,10 @@ public:
     Vector3 GetCheckpointPosition(int index) const;
     int GetCheckpointCount() const { return static_cast<int>(m_checkpoints.size()); }
     const Checkpoint* GetCheckpoint(int index) const;
+    Checkpoint* GetCheckpoint(int index)
+    {
+        return const_cast<Checkpoint*>(static_cast<const RaceLevel*>(this)->GetCheckpoint(index));
+    }
 
     // The car touched gate index: counted when it is the car's next one; laps and the finish
     // follow from it. The game clock's time, or the time given.

@@ -121,10 +121,10 @@ TEST_F(RaceLevelTest, AGateTouchedOutOfOrderCountsNothing)
     AddGates(3);
     Vehicle& car = NewCar();
     car.SetNextCheckpoint(1);
-    const_cast<Checkpoint*>(m_race->GetCheckpoint(2))->Touch(&car, ZeroVector, UnitY);
+    m_race->GetCheckpoint(2)->Touch(&car, ZeroVector, UnitY);
     m_race->CheckpointHit(car, 0, 100);
     EXPECT_EQ(car.GetNextCheckpoint(), 1);
-    const_cast<Checkpoint*>(m_race->GetCheckpoint(1))->Touch(&car, ZeroVector, UnitY);
+    m_race->GetCheckpoint(1)->Touch(&car, ZeroVector, UnitY);
     EXPECT_EQ(car.GetNextCheckpoint(), 2);
 }
 
@@ -143,9 +143,9 @@ TEST_F(RaceLevelTest, OnlyTheNextGateChimes)
         Vehicle& car = NewCar();
         car.SetNextCheckpoint(1);
         // The chime's sample is loaded by its first play.
-        const_cast<Checkpoint*>(m_race->GetCheckpoint(2))->Touch(&car, ZeroVector, UnitY);
+        m_race->GetCheckpoint(2)->Touch(&car, ZeroVector, UnitY);
         EXPECT_TRUE(sound.GetSamples().empty());
-        const_cast<Checkpoint*>(m_race->GetCheckpoint(1))->Touch(&car, ZeroVector, UnitY);
+        m_race->GetCheckpoint(1)->Touch(&car, ZeroVector, UnitY);
         EXPECT_EQ(sound.GetSamples().size(), 1u);
         m_cars.clear();
     }
