@@ -302,6 +302,19 @@ TEST_F(RaceLevelTest, AFallenCarIsFetchedBackToItsLastGateWithItsWheels)
     EXPECT_GT(early.GetVelocity().z, 7.0f);
 }
 
+TEST_F(RaceLevelTest, OnARaceOfOneGateAFetchedBackCarFacesAlongTheStart)
+{
+    // Its last and its next gate are the same: "towards the next gate" is straight down.
+    AddGates(1);
+    m_race->SetStartDirection({1, 0, 0});
+    Vehicle& car = NewCar({0, -600, 0});
+    car.SetLapsCompleted(1);
+    m_race->RespawnVehicle(car, -1);
+    EXPECT_TRUE(Finite(car.ChassisPosition()));
+    EXPECT_NEAR(car.ChassisPosition().y, 7.0f, 1e-3f);
+    EXPECT_GT(car.GetVelocity().x, 7.0f);
+}
+
 TEST_F(RaceLevelTest, AWreckIsFetchedBackToo)
 {
     AddGates(2);
