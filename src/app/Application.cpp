@@ -15,6 +15,7 @@
 #include "render/GraphicsDevice.h"
 #include "render/ParticleSystem.h"
 #include "session/game/PlayerManager.h"
+#include "session/game/RaceLevel.h"
 #include "session/net/Client.h"
 #include "session/net/NetworkManager.h"
 #include "session/net/Server.h"
@@ -182,6 +183,8 @@ void Application::DestroySubsystems()
     // The network sessions end first and their threads are joined, so no message arrives while
     // the managers it would reach are going.
     if (NetworkManager* network = NetworkManager::Instance()) network->Shutdown();
+    // A race still running at shut-down goes before the managers its cars and gates belong to.
+    DeleteSingleton<RaceLevel>();
     DeleteSingleton<Server>();
     DeleteSingleton<PlayerManager>();
     DeleteSingleton<LevelManager>();

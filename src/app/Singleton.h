@@ -7,15 +7,17 @@
 template <typename T>
 class Singleton {
 public:
-    static T* Instance() { return s_instance; }
+    // The cast to T is made here, on a finished object: made in the constructor, before T
+    // exists, it is undefined for a T with virtual functions.
+    static T* Instance() { return s_instance ? static_cast<T*>(s_instance) : nullptr; }
 
     Singleton(const Singleton&) = delete;
     Singleton& operator=(const Singleton&) = delete;
 
 protected:
-    Singleton() { s_instance = static_cast<T*>(this); }
+    Singleton() { s_instance = this; }
     ~Singleton() { s_instance = nullptr; }
 
 private:
-    static inline T* s_instance = nullptr;
+    static inline Singleton* s_instance = nullptr;
 };

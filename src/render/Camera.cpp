@@ -21,27 +21,45 @@
 #include "render/ModelHandle.h"
 #include "render/ParticleSystem.h"
 #include "render/ShadowManager.h"
+#include "session/game/PlayerManager.h"
+#include "session/game/RaceLevel.h"
 #include "world/EntityManager.h"
 #include "world/LevelManager.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// The running game as the camera sees it when the game has installed nothing else.
-//
-// Not connected yet: the race level (its level mesh, its checkpoints and their drawing), the
-// deathmatch session (its level mesh) and the player manager (the local player's aim mode) do
-// not exist yet. When they do, these answers come from RaceLevel::Instance(),
-// DeathmatchSession::Instance() and PlayerManager's local player; until then there is no level
-// mesh (the probe never hits), no race (no arrow) and no player to tell.
+// The running game as the camera sees it when the game has installed nothing else: the running
+// race (its level mesh, its checkpoints and their drawing) and the local player's aim. The
+// deathmatch session does not exist yet; until it does, only a race gives the probe a mesh.
 class GameCameraWorld : public CameraWorld {
 public:
-    Geom* LevelMesh() override { return nullptr; }
-    bool IsRaceRunning() override { return false; }
-    int CheckpointCount() override { return 0; }
-    Vector3 CheckpointPosition(int) override { return ZeroVector; }
-    void DrawCheckpoint(int) override {}
-    void SetLocalAimMode(int) override {}
+    Geom* LevelMesh() override
+    {
+        RaceLevel* race = RaceLevel::Instance();
+        return race ? race->GetLevelMesh() : nullptr;
+    }
+    bool IsRaceRunning() override { return RaceLevel::Instance() != nullptr; }
+    int CheckpointCount() override
+    {
+        RaceLevel* race = RaceLevel::Instance();
+        return race ? race->GetCheckpointCount() : 0;
+    }
+    Vector3 CheckpointPosition(int index) override
+    {
+        RaceLevel* race = RaceLevel::Instance();
+        return race ? race->GetCheckpointPosition(index) : ZeroVector;
+    }
+    void DrawCheckpoint(int index) override
+    {
+        if (RaceLevel* race = RaceLevel::Instance()) race->DrawCheckpoint(index);
+    }
+    void SetLocalAimMode(int mode) override
+    {
+        PlayerManager* players = PlayerManager::Instance();
+        if (Player* local = players ? players->GetLocalPlayer() : nullptr)
+            local->aimMode = static_cast<std::uint8_t>(mode);
+    }
 };
 // ---------------------------------------------------------------------------------------------
 

@@ -131,6 +131,8 @@ public:
     int GetLives() const { return m_lives; }
     void SetLives(int lives) { m_lives = lives; }
     bool IsAlive() const { return m_alive; }
+    // The race rules take a fallen car out of the race until it is fetched back.
+    void SetAlive(bool alive) { m_alive = alive; }
     bool IsInTheAir() const { return m_inTheAir; }
 
     // The pose copied from the chassis (what applying the driver's inputs does each frame): the
@@ -172,10 +174,11 @@ public:
 
     bool IsRespawnPending() const { return m_respawnPending; }
     void SetRespawnPending(bool pending) { m_respawnPending = pending; }
-    std::int8_t GetNextCheckpoint() const { return m_nextCheckpoint; }
-    void SetNextCheckpoint(std::int8_t index) { m_nextCheckpoint = index; }
-    std::int8_t GetLapsCompleted() const { return m_lapsCompleted; }
-    void SetLapsCompleted(std::int8_t laps) { m_lapsCompleted = laps; }
+    // The race counts are kept wide: a race of more than 127 checkpoints or laps must not wrap.
+    std::int32_t GetNextCheckpoint() const { return m_nextCheckpoint; }
+    void SetNextCheckpoint(std::int32_t index) { m_nextCheckpoint = index; }
+    std::int32_t GetLapsCompleted() const { return m_lapsCompleted; }
+    void SetLapsCompleted(std::int32_t laps) { m_lapsCompleted = laps; }
     std::int8_t GetFrags() const { return m_frags; }
     void SetFrags(std::int8_t frags) { m_frags = frags; }
     std::int8_t GetSuicides() const { return m_suicides; }
@@ -234,8 +237,8 @@ private:
     bool m_respawnPending = false;
     bool m_inTheAir = false;
     VehicleController* m_controller = nullptr;
-    std::int8_t m_nextCheckpoint = 0;
-    std::int8_t m_lapsCompleted = 0;
+    std::int32_t m_nextCheckpoint = 0;
+    std::int32_t m_lapsCompleted = 0;
     std::int8_t m_frags = 0;
     std::int8_t m_suicides = 0;
     float m_lapStartTime = 0.0f;
