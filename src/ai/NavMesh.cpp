@@ -1,9 +1,9 @@
 #include "ai/NavMesh.h"
 
+#include "ai/MeshFile.h"
 #include "app/Log.h"
 #include "math/ByteStreamReader.h"
 #include "math/ByteStreamWriter.h"
-#include "platform/Files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,18 +11,6 @@
 #include <string>
 
 namespace {
-
-// The first four bytes of the file are in the machine's own order.
-void PutLittleEndian32(std::uint8_t* out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t GetLittleEndian32(const std::uint8_t* in)
-{
-    return std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16 |
-           std::uint32_t{in[3]} << 24;
-}
 
 // A count of records of at least minBytes each that the bytes left cannot hold is refused before
 // anything is sized for it.
@@ -128,10 +116,7 @@ std::vector<std::uint8_t> NavMesh::FileBytes()
 {
     ByteStreamWriter writer;
     Write(writer);
-    std::vector<std::uint8_t> bytes(4 + writer.Size());
-    PutLittleEndian32(bytes.data(), static_cast<std::uint32_t>(writer.Size()));
-    std::copy(writer.Data(), writer.Data() + writer.Size(), bytes.begin() + 4);
-    return bytes;
+    return meshfile::Frame(writer);
 }
 
 bool NavMesh::Save(std::string_view name) { return SaveFile(std::string(Folder) + std::string(name)); }
@@ -143,57 +128,23 @@ bool NavMesh::SaveFile(const std::string& path)
                      static_cast<unsigned>(cells.size()));
         return false;
     }
-    const std::vector<std::uint8_t> bytes = FileBytes();
-    bool opened = false;
-    const bool written = platform::WriteFileWhole(path, [&](std::FILE* file) {
-        opened = true;
-        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    });
-    if (!written) {
-        qlog::Write(opened ? "failed to write out navmesh\n" : "failed to open file\n");
-        return false;
-    }
-    return true;
+    return meshfile::Write(path, FileBytes());
 }
 
 bool NavMesh::Load(std::string_view name) { return LoadFile(std::string(Folder) + std::string(name)); }
 
 bool NavMesh::LoadFile(const std::string& path)
 {
-    std::FILE* file = platform::IsRegularFile(path) ? platform::OpenFile(path, "rb") : nullptr;
-    if (!file) {
-        qlog::Write("failed to open file" + path + "\n");
-        return false;
-    }
-    // The declared count is checked against what the file holds before a buffer is made for it.
-    std::uint8_t head[4];
-    long fileSize = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) fileSize = std::ftell(file);
     std::vector<std::uint8_t> stream;
-    bool ok = fileSize >= 4 && std::fseek(file, 0, SEEK_SET) == 0 && std::fread(head, 1, 4, file) == 4;
-    if (ok) {
-        const std::uint32_t size = GetLittleEndian32(head);
-        ok = size <= static_cast<unsigned long>(fileSize - 4);
-        if (ok) {
-            stream.resize(size);
-            ok = std::fread(stream.data(), 1, size, file) == size;
-        }
-    }
-    std::fclose(file);
-    if (!ok) {
-        qlog::Write("failed reading in navmesh\n");
-        return false;
-    }
+    if (!meshfile::Read(path, stream)) return false;
     return ReadStream(stream.data(), static_cast<std::uint32_t>(stream.size()));
 }
 
 bool NavMesh::ReadFileBytes(const std::uint8_t* data, std::size_t size)
 {
-    if (!data || size < 4 || GetLittleEndian32(data) > size - 4) {
-        qlog::Write("failed reading in navmesh\n");
-        return false;
-    }
-    return ReadStream(data + 4, GetLittleEndian32(data));
+    const std::uint8_t* stream = nullptr;
+    std::uint32_t streamSize = 0;
+    return meshfile::Unframe(data, size, stream, streamSize) && ReadStream(stream, streamSize);
 }
 
 bool NavMesh::ReadStream(const std::uint8_t* data, std::uint32_t size)
