@@ -23,6 +23,8 @@
 #include "session/game/HudText.h"
 #include "session/game/RaceLevel.h"
 #include "session/game/RaceRecord.h"
+#include "session/game/PlayerManager.h"
+#include "world/EntityManager.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
 
@@ -67,6 +69,23 @@ public:
     void HandleEvent() override {}
 };
 
+class FakeMatch : public MatchStatus {
+public:
+    double TimeLimitMs() const override { return timeLimit; }
+    double StartTimeMs() const override { return startTime; }
+    int FragLimit() const override { return fragLimit; }
+    int GetPlace(const Vehicle*) const override { return place; }
+    bool IsRoundOver() const override { return roundOver; }
+    bool IsFragLimitReached() const override { return fragLimitReached; }
+
+    double timeLimit = 300000.0;
+    double startTime = 0.0;
+    int fragLimit = 10;
+    int place = 2;
+    bool roundOver = false;
+    bool fragLimitReached = false;
+};
+
 class HudStatesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -99,10 +118,11 @@ protected:
         qlog::SetLogStream(nullptr);
     }
 
-    void Start(GameState* first)
+    void Start(GameState* first, MatchStatus* match = nullptr)
     {
         m_hud = std::make_unique<HudStateManager>(first, m_owner, m_camera.get());
         m_hud->SetCanvas(&m_canvas);
+        m_hud->SetMatch(match);
         m_hud->Update();  // enters the first sub-state
     }
     // Game time moves on by ms; then one sub-state frame, whose texts are kept.
@@ -337,6 +357,64 @@ TEST_F(HudStatesTest, TheMatchBannerClearsTheEventsBeforeTheMenus)
     EXPECT_EQ(m_events->TimerCount(EventClock::Game), 0u);
     Frame();
     EXPECT_NE(dynamic_cast<MenuState*>(m_app.Pending()), nullptr);
+}
+
+TEST_F(HudStatesTest, TheRaceClockStartsEveryCarsFirstLap)
+{
+    EntityManager entities;
+    PlayerManager players;
+    players.Init();
+    std::vector<Vehicle*> cars;
+    for (std::int32_t id : {3, 4}) {
+        cars.push_back(entities.New<Vehicle>());
+        entities.AddEntity(id, cars.back());
+        players.CreatePlayer(id, std::uint32_t(id), "driver");
+    }
+    m_ms = 4321;
+    m_timer->Update();
+    Start(new RaceHudState());
+    for (const Vehicle* car : cars) EXPECT_FLOAT_EQ(car->GetLapStartTime(), 4321.0f);
+    EXPECT_FLOAT_EQ(m_race->GetRaceStartTime(), 4321.0f);
+    m_hud.reset();
+}
+
+TEST_F(HudStatesTest, TheMatchHudShowsTimeLeftKillsAndPlaceThenTheBanner)
+{
+    EntityManager entities;
+    PlayerManager players;
+    players.Init();
+    auto* car = entities.New<Vehicle>();
+    entities.AddEntity(7, car);
+    players.SetLocalPlayer(players.CreatePlayer(7, Player::HostId, "Blah"));
+    car->SetFrags(-1);
+
+    m_camera->SetTarget(nullptr);
+    FakeMatch match;
+    Start(new DeathmatchHudState(), &match);
+    // The camera picks up the local car in the race chase.
+    EXPECT_EQ(m_camera->GetTarget(), car);
+    EXPECT_EQ(m_camera->GetMode(), Camera::AimChase);
+
+    Frame(100000);
+    const Drawn* left = m_canvas.Find("03:20.000");
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->item.x, 640 - 128);
+    EXPECT_EQ(left->item.y, 60);
+    EXPECT_NE(m_canvas.Find("-1/10 Kills"), nullptr);
+    EXPECT_NE(m_canvas.Find("2nd Place"), nullptr);
+    EXPECT_NE(m_canvas.Find("0 MPH"), nullptr);
+    // Past the limit the clock shows no time left rather than a negative one.
+    Frame(250000);
+    EXPECT_NE(m_canvas.Find("00:00.000"), nullptr);
+
+    m_events->Schedule(std::make_unique<KeptEvent>(), TimerSpec{900000.0, 0.0, 1}, EventClock::Real);
+    match.fragLimitReached = true;
+    Frame();
+    EXPECT_EQ(m_events->TimerCount(EventClock::Real), 0u);
+    Frame();
+    EXPECT_NE(dynamic_cast<MatchOverState*>(Current()), nullptr);
+    m_camera->SetTarget(nullptr);
+    m_hud.reset();
 }
 
 }  // namespace
