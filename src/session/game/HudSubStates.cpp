@@ -130,7 +130,9 @@ void RaceHudState::DrawCounts(HudStateManager& hud, const Vehicle& car)
     const int w = hud.Width();
     const int h = hud.Height();
     hudtext::DrawSpeed(hud.Canvas(), 16, h - 64, car);
-    hudtext::DrawLapCount(hud.Canvas(), w - 86, h / 2 - 24, car.GetLapsCompleted(), race->GetLaps());
+    // A race file without laps runs one lap, and the count says so.
+    const int laps = race->GetLaps() > 0 ? race->GetLaps() : 1;
+    hudtext::DrawLapCount(hud.Canvas(), w - 86, h / 2 - 24, car.GetLapsCompleted(), laps);
     hudtext::DrawCheckpointCount(hud.Canvas(), w - 160, h / 2 - 8, car.GetNextCheckpoint(),
                                  race->GetCheckpointCount());
 }

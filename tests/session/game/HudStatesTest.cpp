@@ -298,6 +298,12 @@ TEST_F(HudStatesTest, TheRaceHudShowsTheFollowedCarsCounters)
                   return d.text.rfind("This Lap Time", 0) == 0;
               }));
 
+    // A race file without laps runs one.
+    m_race->SetLaps(0);
+    m_car.SetLapsCompleted(0);
+    Frame();
+    EXPECT_NE(m_canvas.Find("Lap 1 of 1"), nullptr);
+
     // Following nobody, the HUD shows nothing.
     m_camera->SetTarget(nullptr);
     Frame();
