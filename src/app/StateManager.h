@@ -7,7 +7,7 @@ class GameState;
 class StateManager {
 public:
     explicit StateManager(GameState* initial = nullptr, bool owns = true);
-    ~StateManager();
+    virtual ~StateManager();
 
     StateManager(const StateManager&) = delete;
     StateManager& operator=(const StateManager&) = delete;
