@@ -179,7 +179,7 @@ TEST(HudText, EachTextHasItsFontColourAndFlags)
     hudtext::DrawPreviousRecord(canvas, 16, 304, 0, 0);
     hudtext::DrawPreviousRecord(canvas, 16, 304, 125000, 40500);
     struct Want {
-        const char* text;
+        std::string text;
         int font, x, y;
         std::uint32_t colour, flags;
     };
@@ -193,8 +193,8 @@ TEST(HudText, EachTextHasItsFontColourAndFlags)
         {"Race completed at: 02:05.000", 2, 428, 65, 0xf0f0f0f0, 0},
         {"No Previous Record", 2, 16, 304, 0xf0f0f0f0, 0},
         {"Previous Record:", 2, 16, 304, 0xf0f0f0f0, 0},
-        {("  Time " + FormatRaceTime(125000)).c_str(), 2, 16, 320, 0xf0f0f0f0, 0},
-        {("  Lap " + FormatRaceTime(40500)).c_str(), 2, 16, 336, 0xf0f0f0f0, 0},
+        {"  Time " + FormatRaceTime(125000), 2, 16, 320, 0xf0f0f0f0, 0},
+        {"  Lap " + FormatRaceTime(40500), 2, 16, 336, 0xf0f0f0f0, 0},
     };
     ASSERT_EQ(canvas.drawn.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
