@@ -16,9 +16,9 @@ using namespace modeltest;
 
 namespace {
 
-ModelSpec BoxModel(std::vector<std::string> materials = {})
+ModelRecipe BoxModel(std::vector<std::string> materials = {})
 {
-    ModelSpec recipe;
+    ModelRecipe recipe;
     AddBox(recipe.main, 0, {0, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
     recipe.shapes.push_back(BoxShape({0, 0.5f, 0}, {1, 1, 1}));
     recipe.materials = std::move(materials);
@@ -193,7 +193,7 @@ TEST_F(ModelManagerTest, TheCaddyLoadsWithItsWheelsAndDrawsAsACar)
 
 TEST_F(ModelManagerTest, FileVerticesBecomeDeviceVerticesWheelsAroundTheirCentre)
 {
-    ModelSpec recipe;
+    ModelRecipe recipe;
     recipe.main.vertices = {Vertex({0, 0, 0}, {0, 0, -1}, 0.5f, 0.25f, 0xFF112233u), Vertex({0, 1, 0}, {0, 0, -1}),
                           Vertex({1, 0, 0}, {0, 0, -1})};
     recipe.main.groups = {{{0, 1, 2}}};
@@ -225,7 +225,7 @@ TEST_F(ModelManagerTest, GroupsWithoutATextureDrawUntextured)
 {
     // Three quads side by side facing the camera: a red texture, a texture that is missing, and
     // a group past the two materials.
-    ModelSpec recipe;
+    ModelRecipe recipe;
     for (int g = 0; g < 3; ++g) {
         const float x = float(g) * 1.5f - 2.0f;
         AddQuad(recipe.main, size_t(g), {Vector3(x, -0.5f, 0), Vector3(x + 1, -0.5f, 0), Vector3(x + 1, 0.5f, 0),
@@ -306,7 +306,7 @@ TEST_F(ModelManagerTest, WorldMatricesComeFromThePhysicsRotationOrTheOrientation
 
 TEST_F(ModelManagerTest, AModelWithoutTrianglesLoadsDrawsNothingAndCastsNoShadow)
 {
-    WriteModel("nothing", ModelSpec{});
+    WriteModel("nothing", ModelRecipe{});
     ASSERT_TRUE(Start());
     Model* model = m_models->Load("nothing");
     ASSERT_NE(model, nullptr) << LogText();

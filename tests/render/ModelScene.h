@@ -40,7 +40,7 @@ protected:
         return m_models->Init();
     }
 
-    void WriteModel(const std::string& name, const ModelSpec& recipe) const
+    void WriteModel(const std::string& name, const ModelRecipe& recipe) const
     {
         modeltest::WriteModel(m_dir.Path() / "data" / "Models" / (name + ".mdl"), recipe);
     }

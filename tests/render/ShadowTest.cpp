@@ -216,12 +216,12 @@ protected:
     // A box of 1 x 1 x 1 standing on a wide floor at y = 0.
     void WriteScene()
     {
-        ModelSpec floor;
+        ModelRecipe floor;
         AddQuad(floor.main, 0, {Vector3(-10, 0, -10), Vector3(10, 0, -10), Vector3(10, 0, 10), Vector3(-10, 0, 10)},
                 UnitY);
         floor.shapes.push_back(BoxShape({0, -0.5f, 0}, {20, 1, 20}));
         WriteModel("floor", floor);
-        ModelSpec box;
+        ModelRecipe box;
         AddBox(box.main, 0, {0, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
         box.shapes.push_back(BoxShape({0, 0.5f, 0}, {1, 1, 1}));
         WriteModel("box", box);

@@ -29,7 +29,7 @@ struct SubMeshSpec {
     BoundingVolume volume;
 };
 
-struct ModelSpec {
+struct ModelRecipe {
     MeshSpec main;
     std::vector<BoundingVolume> shapes;
     std::vector<SubMeshSpec> subMeshes;
@@ -87,7 +87,7 @@ inline void WriteVolume(Bytes& b, const BoundingVolume& v)
     b.Vec(v.centre);
 }
 
-inline std::string ModelBytes(const ModelSpec& recipe)
+inline std::string ModelBytes(const ModelRecipe& recipe)
 {
     Bytes b;
     b.Raw("MDL", 4);
@@ -114,7 +114,7 @@ inline std::string ModelBytes(const ModelSpec& recipe)
     return b.Data();
 }
 
-inline void WriteModel(const std::filesystem::path& file, const ModelSpec& recipe)
+inline void WriteModel(const std::filesystem::path& file, const ModelRecipe& recipe)
 {
     std::filesystem::create_directories(file.parent_path());
     const std::string bytes = ModelBytes(recipe);

@@ -133,7 +133,7 @@ protected:
 
     void WriteShapeModel(const std::string& name, std::vector<BoundingVolume> shapes)
     {
-        modeltest::ModelSpec recipe;
+        modeltest::ModelRecipe recipe;
         recipe.shapes = std::move(shapes);
         modeltest::WriteModel(m_dir.Path() / "data" / "Models" / (name + ".mdl"), recipe);
     }

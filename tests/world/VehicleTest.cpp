@@ -122,17 +122,17 @@ protected:
     {
         ModelFile caddy;
         ASSERT_TRUE(caddy.Load((modeltest::kRunData / "Models" / "caddy.mdl").string()));
-        modeltest::ModelSpec spec;
-        spec.materials = {"none.png"};
-        modeltest::AddBox(spec.main, 0, {0, 0, 0}, {2.5f, 1.5f, 6.5f});
-        spec.shapes = shapes;
+        modeltest::ModelRecipe recipe;
+        recipe.materials = {"none.png"};
+        modeltest::AddBox(recipe.main, 0, {0, 0, 0}, {2.5f, 1.5f, 6.5f});
+        recipe.shapes = shapes;
         for (const SubMeshRecord& sub : caddy.SubMeshes()) {
             modeltest::SubMeshSpec wheel;
             modeltest::AddBox(wheel.mesh, 0, sub.volume.centre, {0.5f, 1.0f, 1.0f});
             wheel.volume = sub.volume;
-            spec.subMeshes.push_back(wheel);
+            recipe.subMeshes.push_back(wheel);
         }
-        WriteModel(name, spec);
+        WriteModel(name, recipe);
     }
 
     std::unique_ptr<ParticleSystem> m_particles;
