@@ -23,6 +23,7 @@ std::function<GameState*()> checkpointEditor;
 std::function<GameState*()> aiEditor;
 std::function<std::unique_ptr<Form>()> optionsForm;
 std::function<std::vector<CareerEntry>()> careerTable;
+int portOverride = -1;
 
 }  // namespace GameStarts
 
@@ -50,7 +51,7 @@ bool StartLocalServer(const std::string& serverName, int playerLimit, std::uint3
     server->SetServerName(serverName);
     if (network) {
         network->SetOpenToNetwork(openToNetwork);
-        network->SetPort(port);
+        network->SetPort(GameStarts::portOverride >= 0 ? std::uint32_t(GameStarts::portOverride) : port);
     }
     if (!network || !server->Start()) {
         delete server;

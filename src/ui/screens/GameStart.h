@@ -45,6 +45,10 @@ extern std::function<std::unique_ptr<Form>()> optionsForm;
 // The levels of the career, in table order; none until the career is there.
 extern std::function<std::vector<CareerEntry>()> careerTable;
 
+// When 0 or more, every game start hosts on this port in place of its own (0: one the system
+// picks), so several games can run side by side on one machine, as the tests run them.
+extern int portOverride;
+
 }  // namespace GameStarts
 
 // Logs that a mode or screen is not part of this build yet.
