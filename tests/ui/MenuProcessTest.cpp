@@ -134,7 +134,7 @@ TEST_F(MenuProcess, APlayerClicksThroughTheMenusAndQuits)
     ClickAt(320, 182);  // single player
     const WindowPicture single = Shot("menu_single.png", HasHeading);
 
-    ClickAt(232, 184);  // free mode
+    ClickAt(208, 186);  // free mode
     const WindowPicture freeMode = Shot("menu_freemode.png", [&](const WindowPicture& p) {
         return HasHeading(p) && Share(p, kHeading, [&](uint32_t) { return true; }) > 0 && p.argb != single.argb;
     });
@@ -153,8 +153,21 @@ TEST_F(MenuProcess, APlayerClicksThroughTheMenusAndQuits)
     Shot("menu_freemode_again.png", [&](const WindowPicture& p) { return p.argb != chooser.argb && HasHeading(p); });
     Key("Escape");  // free mode's back plate answers Escape
     Shot("menu_single_again.png", [&](const WindowPicture& p) { return HasHeading(p) && p.argb != freeMode.argb; });
-    ClickAt(232, 354);  // back
+    ClickAt(208, 252);  // career
+    const WindowPicture career = Shot("menu_career.png", [&](const WindowPicture& p) { return HasHeading(p) && p.argb != freeMode.argb; });
+    ClickAt(320, 398);  // back
+    Shot("menu_single_third.png", [&](const WindowPicture& p) { return HasHeading(p) && p.argb != career.argb; });
+    ClickAt(320, 354);  // back
     Shot("menu_main_again.png", IsMainMenu);
+
+    ClickAt(320, 220);  // multiplayer
+    const WindowPicture network = Shot("menu_network.png", HasHeading);
+    ClickAt(320, 290);  // host
+    Shot("menu_deathmatch.png", [&](const WindowPicture& p) { return HasHeading(p) && p.argb != network.argb; });
+    Key("Escape");
+    Shot("menu_network_again.png", [&](const WindowPicture& p) { return HasHeading(p); });
+    Key("Escape");
+    Shot("menu_main_third.png", IsMainMenu);
 
     ClickAt(320, 410);  // quit
     const auto code = m_game->Wait(15s);
