@@ -43,6 +43,11 @@
 #include "ui/screens/ResultsForm.h"
 #include "ui/screens/SinglePlayerForms.h"
 #include "world/EntityManager.h"
+#include "input/InputManager.h"
+#include "platform/Window.h"
+#include "platform/input/Cursor.h"
+#include "platform/input/ScriptedInput.h"
+#include "support/GfxTestWindow.h"
 
 namespace fs = std::filesystem;
 using namespace gui;
@@ -67,8 +72,13 @@ class MenuScreens : public ::testing::Test {
 public:
     void SetUp() override
     {
+        // The staged forms and data folders, read where they are, and a config folder of the
+        // test's own for whatever the input manager writes.
         m_oldDir = fs::current_path();
-        fs::current_path(QOR_RUN_DIR);
+        fs::create_directories(m_dir.Path() / "data" / "config");
+        for (const char* folder : {"forms", "levels", "Models", "Textures"})
+            fs::create_directory_symlink(fs::path(QOR_RUN_DIR) / "data" / folder, m_dir.Path() / "data" / folder);
+        fs::current_path(m_dir.Path());
         qlog::SetLogStream(&m_log);
         m_app = std::make_unique<Application>();
         new Timer();
@@ -139,6 +149,7 @@ public:
         return w ? w->GetText() : "<missing " + std::string(control) + ">";
     }
 
+    testsupport::TempDir m_dir;
     std::ostringstream m_log;
     std::unique_ptr<Application> m_app;
     fs::path m_oldDir;
@@ -560,7 +571,7 @@ class PauseMenu : public MenuScreens {
 protected:
     struct Game : GameState {};
 
-    void OpenOver(Game& game)
+    void OpenOver(GameState& game)
     {
         InstallMenuHooks();
         ScreenHooks::openPauseMenu(&game);
@@ -605,6 +616,54 @@ TEST_F(PauseMenu, EveryWayOfClosingRestoresTheFlagsAndTheClock)
         Application::Instance()->GetStateManager().ChangeState(nullptr);
         delete Application::Instance()->GetStateManager().Pending();
     }
+}
+
+// The cursor's display count (visible while it is 0 or more).
+int CursorCount()
+{
+    const int count = platform::ShowCursor(true) - 1;
+    platform::ShowCursor(false);
+    return count;
+}
+
+TEST_F(PauseMenu, ResumeGivesTheGameItsCursorBackAndAGameThatEndsLeavesTheMenusTheirs)
+{
+    platform::input::ScriptedInput script;
+    auto input = std::make_unique<InputManager>();
+    ASSERT_TRUE(input->Init());
+    struct EndingGame : GameState {
+        // Every game's exit empties the window stack.
+        void Exit() override { Desktop::Instance()->PopAll(true); }
+    };
+    StateManager& states = Application::Instance()->GetStateManager();
+    states.ChangeState(new EndingGame());
+    states.Update();
+    // In game the cursor is hidden and held in the window.
+    input->ConfineCursor(true);
+    while (platform::ShowCursor(false) >= 0) {
+    }
+
+    // Paused and resumed: the game gets its hidden, confined cursor back.
+    OpenOver(*states.Current());
+    EXPECT_GE(CursorCount(), 0);
+    EXPECT_FALSE(platform::input::CursorConfined());
+    Press(*Top<PauseMenuForm>(), "Resume");
+    EventManager::Instance()->Dispatch();
+    EXPECT_LT(CursorCount(), 0);
+    EXPECT_TRUE(platform::input::CursorConfined());
+
+    // Paused again, and the round ends under the menu: the game's exit pops it (deferred), the
+    // menus show the cursor, and the menu's deletion after that leaves the cursor to them.
+    OpenOver(*states.Current());
+    states.ChangeState(new MenuState());
+    states.Update();
+    EventManager::Instance()->Dispatch();
+    EXPECT_NE(Top<MainMenuForm>(), nullptr);
+    EXPECT_GE(CursorCount(), 0);
+    EXPECT_FALSE(platform::input::CursorConfined());
+    ExpectRestored();
+    states.ChangeState(nullptr);
+    input.reset();
 }
 
 TEST_F(PauseMenu, ADeathmatchKeepsItsClockRunning)
@@ -706,6 +765,27 @@ TEST(CareerPoints, ByPlace)
 {
     const std::pair<int, int> table[] = {{1, 10}, {2, 7}, {3, 4}, {4, 1}, {5, 0}, {0, 0}, {-1, 0}};
     for (auto [place, points] : table) EXPECT_EQ(CareerPoints(place), points) << place;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuScreens, TheMenuStateShowsTheMainMenuOnlyOnAnEmptyDesktop)
+{
+    MenuState menus;
+    menus.Enter();
+    ASSERT_EQ(Stack().GetWindowCount(), 1);
+    EXPECT_NE(Top<MainMenuForm>(), nullptr);
+    menus.Exit();
+    EXPECT_EQ(Stack().GetWindowCount(), 0) << "leaving the menus takes the top window off";
+
+    // Back from a game that left its results over the rebuilt menus: those show, not a new menu.
+    Open<MainMenuForm>();
+    Open<ResultsForm>();
+    menus.Enter();
+    EXPECT_EQ(Stack().GetWindowCount(), 2);
+    EXPECT_NE(Top<ResultsForm>(), nullptr);
 }
 
 }  // namespace
