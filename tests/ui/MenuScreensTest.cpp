@@ -789,3 +789,73 @@ TEST_F(MenuScreens, TheMenuStateShowsTheMainMenuOnlyOnAnEmptyDesktop)
 }
 
 }  // namespace
+
+namespace {
+
+// The window stack through each way into a game, with the menu state running them: what its
+// exit leaves below the game, and what a game that comes back without starting finds.
+TEST_F(MenuScreens, TheWindowStackThroughEachWayIntoAGame)
+{
+    GameStarts::quickRace = [](const std::string& level) { return new FakeGame("race " + level); };
+    GameStarts::deathmatchHost = [](const std::string&, int, int) { return new FakeGame("deathmatch"); };
+    GameStarts::clientGame = [] { return new FakeGame("client"); };
+    StateManager& states = Application::Instance()->GetStateManager();
+    auto backToMenus = [&] {
+        delete Server::Instance();
+        Client::Instance()->Disconnect();
+        states.ChangeState(new MenuState());
+        states.Update();
+        EventManager::Instance()->Dispatch();
+    };
+    auto typeOf = [&](int i) -> std::string {
+        Form* w = Stack().GetWindow(i);
+        return w ? typeid(*w).name() : "none";
+    };
+    backToMenus();
+    ASSERT_EQ(Stack().GetWindowCount(), 1);
+
+    // The main menu's quick race: the menu state's exit takes the main menu off.
+    Press(*Top<MainMenuForm>(), "QuickRace");
+    states.Update();
+    EXPECT_EQ(PendingWhat(), "");
+    EXPECT_EQ(Stack().GetWindowCount(), 0);
+
+    // Free mode's race: the screens went before the state changed.
+    Stack().PopAll(false);
+    backToMenus();
+    Press(*Top<MainMenuForm>(), "Single");
+    Press(*Top<SinglePlayerForm>(), "FreeMode");
+    Press(*Top<FreeModeForm>(), "Race");
+    states.Update();
+    EXPECT_EQ(Stack().GetWindowCount(), 0);
+    EXPECT_NE(dynamic_cast<FakeGame*>(states.Current()), nullptr);
+
+    // The hosted deathmatch: the main menu and the network screen stay below the game.
+    backToMenus();
+    Press(*Top<MainMenuForm>(), "Multi");
+    Press(*Top<NetworkForm>(), "Host");
+    Press(*Top<DeathOptionsForm>(), "Start");
+    states.Update();
+    ASSERT_EQ(Stack().GetWindowCount(), 2);
+    EXPECT_EQ(typeOf(0), typeid(MainMenuForm).name());
+    EXPECT_EQ(typeOf(1), typeid(NetworkForm).name());
+
+    // A join: the main menu stays below, and when the client comes back without reaching its
+    // game the same main menu shows again.
+    Stack().PopAll(false);
+    backToMenus();
+    Form* mainMenu = Stack().GetTopWindow();
+    Press(*Top<MainMenuForm>(), "Multi");
+    auto* network = Top<NetworkForm>();
+    network->FindChild("ip")->SetText("127.0.0.1:9");
+    Press(*network, "Join");
+    states.Update();
+    ASSERT_EQ(Stack().GetWindowCount(), 1) << Log();
+    EXPECT_EQ(dynamic_cast<FakeGame*>(states.Current())->what, "client");
+    backToMenus();
+    EXPECT_EQ(Stack().GetWindowCount(), 1);
+    EXPECT_EQ(Stack().GetTopWindow(), mainMenu);
+    states.ChangeState(nullptr);
+}
+
+}  // namespace
