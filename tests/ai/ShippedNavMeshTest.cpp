@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,15 +19,7 @@ using namespace navtest;
 
 namespace {
 
-// Runs f with the run directory as the working folder, as the game runs.
-template <typename F>
-void InRunDir(F f)
-{
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(QOR_RUN_DIR);
-    f();
-    std::filesystem::current_path(old);
-}
+namespace fs = std::filesystem;
 
 // A car's cell ray: the cell under a point, -1 for none.
 class CellRay {
@@ -53,11 +46,31 @@ private:
     RayGeom m_ray;
 };
 
+// What the build made, beside the build's own run directory: the run directory's copy may be one
+// the editor saved since.
 NavMesh LoadShippedMesh()
 {
     NavMesh mesh;
-    InRunDir([&] { EXPECT_TRUE(mesh.Load("navMesh.mesh")); });
+    const fs::path path = fs::path(QOR_RUN_DIR).parent_path() / "navmeshgen" / "navMesh.mesh";
+    EXPECT_TRUE(mesh.LoadFile(path.string())) << path;
     return mesh;
+}
+
+// Every race the game ships on Test_Big.
+std::vector<LevelFile> RacesOnTestBig()
+{
+    std::vector<LevelFile> races;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(QOR_SOURCE_DIR) / "data" / "levels")) {
+        if (entry.path().extension() != ".lvl") continue;
+        LevelFile race;
+        std::FILE* file = std::fopen(entry.path().string().c_str(), "r");
+        EXPECT_NE(file, nullptr) << entry.path();
+        if (!file) continue;
+        EXPECT_TRUE(race.ReadLvl(file)) << entry.path();
+        std::fclose(file);
+        if (race.Map() == "Test_Big") races.push_back(race);
+    }
+    return races;
 }
 
 // The mesh the build ships: whole, a few thousand cells, and routed for exactly those cells.
@@ -70,43 +83,40 @@ TEST(ShippedNavMesh, LoadsWithAFullRouteTable)
     EXPECT_EQ(mesh.routes.size(), mesh.cells.size() * mesh.cells.size());
 }
 
-// Every checkpoint of the race "test" over a cell, with a route from each checkpoint's cell to
-// the next one's that walks from neighbour to neighbour.
-// Off for now: the generated road's triangles are smaller than the editor's area and perimeter
-// filters allow (20), so the road itself is dropped by the construction and only the verges
-// remain; it comes back on once the road is made of fewer, larger triangles.
-TEST(ShippedNavMesh, DISABLED_EveryCheckpointLiesOverACellWithARouteToTheNext)
+// Every checkpoint of every race on Test_Big over a cell, with a route from each checkpoint's
+// cell to the next one's that walks from neighbour to neighbour.
+TEST(ShippedNavMesh, EveryCheckpointLiesOverACellWithARouteToTheNext)
 {
     const NavMesh mesh = LoadShippedMesh();
     ASSERT_TRUE(mesh.HasRouteTable());
-    LevelFile race;
-    InRunDir([&] { race = LevelFile("test"); });
-    ASSERT_TRUE(race.WasRead());
-    ASSERT_EQ(race.Map(), "Test_Big");
+    const std::vector<LevelFile> races = RacesOnTestBig();
+    ASSERT_FALSE(races.empty());
 
     PhysicsWorld world;
     NavTriMeshGeom geom;
     ASSERT_TRUE(geom.BuildFromNavMesh(world.GetSpace(), mesh));
     CellRay ray(world);
-    std::vector<std::int32_t> cells;
-    for (const Vector3& check : race.Checkpoints()) {
-        cells.push_back(ray.CellBelow(geom, check));
-        EXPECT_GE(cells.back(), 0) << "no cell under " << check.x << ", " << check.y << ", " << check.z;
-    }
-    ASSERT_EQ(cells.size(), 16u);
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        const std::int32_t from = cells[k], to = cells[(k + 1) % cells.size()];
-        if (from < 0 || to < 0) continue;
-        std::uint32_t at = static_cast<std::uint32_t>(from);
-        std::size_t steps = 0;
-        while (at != static_cast<std::uint32_t>(to) && steps++ < mesh.cells.size()) {
-            const std::uint16_t next = mesh.NextCell(at, static_cast<std::uint32_t>(to));
-            ASSERT_NE(next, NavMesh::NoRoute) << "no route from checkpoint " << k << " to the next";
-            const std::vector<std::uint16_t>& around = mesh.cells[at].neighbours;
-            ASSERT_NE(std::find(around.begin(), around.end(), next), around.end());
-            at = next;
+    for (const LevelFile& race : races) {
+        std::vector<std::int32_t> cells;
+        for (const Vector3& check : race.Checkpoints()) {
+            cells.push_back(ray.CellBelow(geom, check));
+            EXPECT_GE(cells.back(), 0) << "no cell under " << check.x << ", " << check.y << ", " << check.z;
         }
-        EXPECT_EQ(at, static_cast<std::uint32_t>(to)) << "the route from checkpoint " << k << " never arrives";
+        ASSERT_GE(cells.size(), 2u);
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            const std::int32_t from = cells[k], to = cells[(k + 1) % cells.size()];
+            if (from < 0 || to < 0) continue;
+            std::uint32_t at = static_cast<std::uint32_t>(from);
+            std::size_t steps = 0;
+            while (at != static_cast<std::uint32_t>(to) && steps++ < mesh.cells.size()) {
+                const std::uint16_t next = mesh.NextCell(at, static_cast<std::uint32_t>(to));
+                ASSERT_NE(next, NavMesh::NoRoute) << "no route from checkpoint " << k << " to the next";
+                const std::vector<std::uint16_t>& around = mesh.cells[at].neighbours;
+                ASSERT_NE(std::find(around.begin(), around.end(), next), around.end());
+                at = next;
+            }
+            EXPECT_EQ(at, static_cast<std::uint32_t>(to)) << "the route from checkpoint " << k << " never arrives";
+        }
     }
 }
 
