@@ -78,7 +78,7 @@ TEST(ShippedNavMesh, LoadsWithAFullRouteTable)
 {
     const NavMesh mesh = LoadShippedMesh();
     ASSERT_GT(mesh.cells.size(), 100u);
-    EXPECT_LE(mesh.cells.size(), 8000u);
+    EXPECT_LE(mesh.cells.size(), 4000u);
     EXPECT_TRUE(mesh.HasRouteTable());
     EXPECT_EQ(mesh.routes.size(), mesh.cells.size() * mesh.cells.size());
 }

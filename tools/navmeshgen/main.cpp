@@ -42,6 +42,9 @@ constexpr float kCorridorHalfWidth = 45.0f;
 // How far below a checkpoint its cell may lie: a car's cell ray reaches this far down.
 constexpr float kCheckpointReach = 40.0f;
 constexpr int kSamplesPerLeg = 24;
+// A few thousand cells at most: the route table holds the square of the count in 16-bit entries
+// (32 MB at this many) and takes the longer to build the more cells a search can wander over.
+constexpr std::size_t kMaxCells = 4000;
 constexpr float kMinTilt = 0.0f;
 constexpr float kMaxTilt = 85.0f;
 
@@ -189,6 +192,43 @@ bool KeepTheCircuit(NavMeshBuilder& builder, std::vector<Race>& races)
     return ok;
 }
 
+// Every checkpoint's cell exported, and all of them joined through neighbours: checked before the
+// route table is built, so a race that leaves the road fails at once.
+bool OneCircuit(const NavMesh& mesh, const std::vector<Race>& races)
+{
+    std::vector<std::int16_t> wanted;
+    for (const Race& race : races) {
+        for (std::size_t k = 0; k < race.cells.size(); ++k) {
+            if (race.cells[k]->exportIndex < 0) {
+                std::fprintf(stderr, "navmeshgen: %s: the cell under checkpoint %zu is not exported\n",
+                             race.path.c_str(), k);
+                return false;
+            }
+            wanted.push_back(race.cells[k]->exportIndex);
+        }
+    }
+    std::vector<bool> reached(mesh.cells.size(), false);
+    std::vector<std::uint16_t> open{static_cast<std::uint16_t>(wanted.front())};
+    reached[open.front()] = true;
+    while (!open.empty()) {
+        const std::uint16_t c = open.back();
+        open.pop_back();
+        for (std::uint16_t e : mesh.cells[c].neighbours) {
+            if (!reached[e]) {
+                reached[e] = true;
+                open.push_back(e);
+            }
+        }
+    }
+    for (std::int16_t cell : wanted) {
+        if (!reached[static_cast<std::size_t>(cell)]) {
+            std::fprintf(stderr, "navmeshgen: the checkpoints' cells do not join up into one circuit\n");
+            return false;
+        }
+    }
+    return true;
+}
+
 // Every checkpoint's cell kept, with a route on to the next checkpoint's.
 bool RoutesRoundEveryRace(const NavMesh& mesh, const std::vector<Race>& races)
 {
@@ -269,6 +309,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "navmeshgen: the export was refused\n");
             return 1;
         }
+        if (mesh.cells.size() > kMaxCells) {
+            std::fprintf(stderr, "navmeshgen: %zu cells kept, more than the %zu a route table is built for\n",
+                         mesh.cells.size(), kMaxCells);
+            return 1;
+        }
+        if (!OneCircuit(mesh, races)) return 1;
         const auto routesStarted = std::chrono::steady_clock::now();
         stats = BuildRouteTable(mesh);
         routeSeconds = SecondsSince(routesStarted);
