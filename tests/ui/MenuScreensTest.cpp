@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -25,6 +26,7 @@
 #include "app/MenuState.h"
 #include "app/ScreenHooks.h"
 #include "app/Timer.h"
+#include "session/game/CareerRecord.h"
 #include "session/game/PlayerManager.h"
 #include "session/game/RaceLevel.h"
 #include "session/game/RaceResults.h"
@@ -100,7 +102,6 @@ public:
         GameStarts::checkpointEditor = nullptr;
         GameStarts::aiEditor = nullptr;
         GameStarts::optionsForm = nullptr;
-        GameStarts::careerTable = nullptr;
         GameStarts::portOverride = -1;
         Desktop::Instance()->PopAll(false);
         EventManager::Instance()->Dispatch();
@@ -143,6 +144,14 @@ public:
         holder->Get()(&form);
     }
     std::string Log() const { return m_log.str(); }
+    // A levels folder of the test's own in place of the staged one, holding these race files.
+    void UseLevels(const std::vector<std::string>& races)
+    {
+        const fs::path levels = m_dir.Path() / "data" / "levels";
+        fs::remove(levels);
+        fs::create_directories(levels);
+        for (const std::string& race : races) std::ofstream(levels / (race + ".lvl")) << "LAPS 3\n";
+    }
     std::string TextOf(const Form& form, const char* control) const
     {
         const Widget* w = form.FindChild(control);
@@ -714,7 +723,8 @@ TEST_F(PauseMenu, OptionsBeforeThereAreOptionsKeepThePauseMenu)
 
 TEST_F(MenuScreens, AnEmptyCareerShowsNoLevelsNoPointsAndGoDoesNothing)
 {
-    GameStarts::careerRace = [](const CareerEntry& e) { return new FakeGame("career " + e.levelName); };
+    UseLevels({});
+    GameStarts::careerRace = [](const CareerRecord& r) { return new FakeGame("career " + r.levelName); };
     Open<MainMenuForm>();
     Open<SinglePlayerForm>();
     auto& career = Open<CareerForm>();
@@ -730,13 +740,13 @@ TEST_F(MenuScreens, AnEmptyCareerShowsNoLevelsNoPointsAndGoDoesNothing)
 
 TEST_F(MenuScreens, ACareerShowsItsLevelsAndRacesTheSelectedOne)
 {
-    GameStarts::careerTable = [] {
-        return std::vector<CareerEntry>{{"Arena", 2, 83456, 27001}, {"test", 0, 0, 0}, {"Quarry", 4, 90000, 30000}};
-    };
-    CareerEntry raced;
-    GameStarts::careerRace = [&raced](const CareerEntry& e) {
-        raced = e;
-        return new FakeGame("career " + e.levelName);
+    UseLevels({"Arena", "Quarry", "test"});
+    ASSERT_TRUE(WriteCareerRecord({"Arena", 2, 83456, 27001}));
+    ASSERT_TRUE(WriteCareerRecord({"Quarry", 4, 90000, 30000}));
+    CareerRecord raced;
+    GameStarts::careerRace = [&raced](const CareerRecord& r) {
+        raced = r;
+        return new FakeGame("career " + r.levelName);
     };
     auto& career = Open<CareerForm>();
     auto* list = career.FindChildAs<ListView>("LevelSelect");
@@ -744,12 +754,14 @@ TEST_F(MenuScreens, ACareerShowsItsLevelsAndRacesTheSelectedOne)
     EXPECT_EQ(list->GetItem(0)->GetText(), "Arena");
     EXPECT_EQ(list->GetItem(0)->GetCell(0), "2");
     EXPECT_EQ(list->GetItem(0)->GetCell(1), "1:23:456");
-    EXPECT_EQ(list->GetItem(1)->GetCell(0), "0");
-    EXPECT_EQ(list->GetItem(1)->GetCell(1), "untried");
-    EXPECT_EQ(list->GetItem(1)->GetCell(2), "untried");
+    EXPECT_EQ(list->GetItem(0)->GetCell(2), "0:27:001");
+    EXPECT_EQ(list->GetItem(2)->GetText(), "test") << "the untried levels come last";
+    EXPECT_EQ(list->GetItem(2)->GetCell(0), "0");
+    EXPECT_EQ(list->GetItem(2)->GetCell(1), "untried");
+    EXPECT_EQ(list->GetItem(2)->GetCell(2), "untried");
     EXPECT_EQ(TextOf(career, "PointDisplay"), "8 Points Collected.");
     EXPECT_EQ(TextOf(career, "LevelDisplay"), "Arena");
-    list->SelectItem(2);
+    list->SelectItem(1);
     EXPECT_EQ(TextOf(career, "LevelDisplay"), "Quarry");
     Press(career, "Go");
     ASSERT_NE(Server::Instance(), nullptr) << Log();
@@ -757,14 +769,20 @@ TEST_F(MenuScreens, ACareerShowsItsLevelsAndRacesTheSelectedOne)
     EXPECT_EQ(Server::Instance()->GetMaxPlayers(), 1);
     EXPECT_EQ(raced.levelName, "Quarry");
     EXPECT_EQ(raced.place, 4);
+    EXPECT_EQ(raced.time, 90000);
     EXPECT_EQ(PendingWhat(), "career Quarry");
     EXPECT_EQ(Stack().GetWindowCount(), 0);
 }
 
-TEST(CareerPoints, ByPlace)
+TEST_F(MenuScreens, TheCareerRaceBeforeItIsThereLeavesTheCareerScreen)
 {
-    const std::pair<int, int> table[] = {{1, 10}, {2, 7}, {3, 4}, {4, 1}, {5, 0}, {0, 0}, {-1, 0}};
-    for (auto [place, points] : table) EXPECT_EQ(CareerPoints(place), points) << place;
+    UseLevels({"test"});
+    auto& career = Open<CareerForm>();
+    EXPECT_EQ(TextOf(career, "LevelDisplay"), "test");
+    Press(career, "Go");
+    EXPECT_NE(Log().find("{CareerForm} The career race is not available yet.\n"), std::string::npos) << Log();
+    EXPECT_EQ(Server::Instance(), nullptr);
+    EXPECT_EQ(Stack().GetTopWindow(), &career);
 }
 
 }  // namespace

@@ -7,19 +7,9 @@
 #include "ui/Desktop.h"
 #include "ui/ListView.h"
 #include "ui/screens/ChooserForms.h"
+#include "ui/screens/GameStart.h"
 
 namespace gui {
-
-int CareerPoints(int place)
-{
-    switch (place) {
-    case 1: return 10;
-    case 2: return 7;
-    case 3: return 4;
-    case 4: return 1;
-    default: return 0;
-    }
-}
 
 namespace {
 std::string TimeOrUntried(int ms)
@@ -38,16 +28,16 @@ CareerForm::CareerForm()
     if (Widget* model = RequireControl(*this, "CareerForm", "ModelDisplay")) model->SetText(m_modelName);
     BuildCareerTable();
     auto* list = dynamic_cast<ListView*>(RequireControl(*this, "CareerForm", "LevelSelect"));
-    for (const CareerEntry& entry : m_table) {
-        m_points += CareerPoints(entry.place);
+    for (const CareerRecord& record : m_table.records) {
+        m_points += CareerPoints(record.place);
         if (!list) continue;
         ListItem& row = list->AddItem();
-        row.SetText(entry.levelName);
-        row.AddCell(std::to_string(entry.place));
-        row.AddCell(TimeOrUntried(entry.bestTime));
-        row.AddCell(TimeOrUntried(entry.bestLap));
+        row.SetText(record.levelName);
+        row.AddCell(std::to_string(record.place));
+        row.AddCell(TimeOrUntried(record.time));
+        row.AddCell(TimeOrUntried(record.lap));
     }
-    if (!m_table.empty()) m_selectedLevel = m_table.front().levelName;
+    if (!m_table.records.empty()) m_selectedLevel = m_table.records.front().levelName;
     if (Widget* level = RequireControl(*this, "CareerForm", "LevelDisplay")) level->SetText(m_selectedLevel);
     char points[48];
     std::snprintf(points, sizeof points, "%d Points Collected.", m_points);
@@ -56,8 +46,7 @@ CareerForm::CareerForm()
 
 void CareerForm::BuildCareerTable()
 {
-    m_table.clear();
-    if (GameStarts::careerTable) m_table = GameStarts::careerTable();
+    m_table = ::BuildCareerTable();
 }
 
 void CareerForm::ListSelect(Widget*, ListItem& row, bool)
@@ -70,18 +59,13 @@ void CareerForm::GoClick(Widget*)
 {
     // Only a level of the career can be raced: with an empty table (or a name that is not in
     // it) there is nothing to start.
-    const CareerEntry* entry = nullptr;
-    for (const CareerEntry& e : m_table)
-        if (e.levelName == m_selectedLevel) {
-            entry = &e;
-            break;
-        }
-    if (!entry) return;
+    const CareerRecord* record = FindCareerRecord(m_selectedLevel, m_table.records);
+    if (!record) return;
     if (!GameStarts::careerRace) {
         ReportUnavailable("CareerForm", "The career race");
         return;
     }
-    const CareerEntry chosen = *entry;
+    const CareerRecord chosen = *record;
     LaunchGame([chosen] { return GameStarts::careerRace(chosen); }, "QOR Career Race Server", 1, 45887, true);
 }
 

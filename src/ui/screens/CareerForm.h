@@ -3,15 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/screens/GameStart.h"
+#include "session/game/CareerRecord.h"
 #include "ui/screens/MenuForm.h"
 
 namespace gui {
 
 struct ListItem;
-
-// Career points of a finishing place: 1st 10, 2nd 7, 3rd 4, 4th 1, anything else 0.
-int CareerPoints(int place);
 
 // The career: every level of the career with its place and best times, the points collected,
 // the car to race, and Go to race the selected level.
@@ -25,7 +22,7 @@ public:
     int GetPoints() const { return m_points; }
     const std::string& GetModelName() const { return m_modelName; }
     const std::string& GetSelectedLevel() const { return m_selectedLevel; }
-    const std::vector<CareerEntry>& GetCareerTable() const { return m_table; }
+    const CareerTable& GetCareerTable() const { return m_table; }
 
 private:
     void BuildCareerTable();
@@ -36,7 +33,7 @@ private:
     int m_points = 0;
     std::string m_modelName = "caddy";
     std::string m_selectedLevel;
-    std::vector<CareerEntry> m_table;
+    CareerTable m_table;
 };
 
 }  // namespace gui

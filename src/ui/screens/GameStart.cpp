@@ -16,13 +16,12 @@ namespace GameStarts {
 
 std::function<GameState*(const std::string&)> quickRace;
 std::function<GameState*(const std::string&)> timeTrial;
-std::function<GameState*(const CareerEntry&)> careerRace;
+std::function<GameState*(const CareerRecord&)> careerRace;
 std::function<GameState*(const std::string&, int, int)> deathmatchHost;
 std::function<GameState*()> clientGame;
 std::function<GameState*()> checkpointEditor;
 std::function<GameState*()> aiEditor;
 std::function<std::unique_ptr<Form>()> optionsForm;
-std::function<std::vector<CareerEntry>()> careerTable;
 int portOverride = -1;
 
 }  // namespace GameStarts

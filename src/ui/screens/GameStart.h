@@ -7,18 +7,11 @@
 #include <vector>
 
 class GameState;
+struct CareerRecord;
 
 namespace gui {
 
 class Form;
-
-// What the career screen hands a career race: the level and its standing in the career.
-struct CareerEntry {
-    std::string levelName;
-    int place = 0;     // 0 for a level not raced yet
-    int bestTime = 0;  // milliseconds, 0 when none
-    int bestLap = 0;
-};
 
 // The game states and screens that the menus start, each made by one routine set where its mode
 // is built (InstallMenuHooks). A routine that is not set leaves its button logging that the mode
@@ -30,8 +23,8 @@ namespace GameStarts {
 // The quick race and the time trial on a level (the free-mode screen's choice, or "test").
 extern std::function<GameState*(const std::string& levelName)> quickRace;
 extern std::function<GameState*(const std::string& levelName)> timeTrial;
-// The career race on a level of the career.
-extern std::function<GameState*(const CareerEntry& entry)> careerRace;
+// The career race on a level of the career, with that level's stored result.
+extern std::function<GameState*(const CareerRecord& record)> careerRace;
 // The hosted deathmatch, after its server has started: the state, its physics world and its
 // session with the rules (frag limit, time limit in milliseconds) on the level.
 extern std::function<GameState*(const std::string& levelName, int fragLimit, int timeLimitMs)> deathmatchHost;
@@ -42,8 +35,6 @@ extern std::function<GameState*()> checkpointEditor;
 extern std::function<GameState*()> aiEditor;
 // The options screen (main menu: covering; pause menu: not covering).
 extern std::function<std::unique_ptr<Form>()> optionsForm;
-// The levels of the career, in table order; none until the career is there.
-extern std::function<std::vector<CareerEntry>()> careerTable;
 
 // When 0 or more, every game start hosts on this port in place of its own (0: one the system
 // picks), so several games can run side by side on one machine, as the tests run them.
