@@ -708,6 +708,27 @@ TEST_F(PauseMenu, QuitGoesBackToTheMenusThroughTheGamesStateManagerAndDropsPendi
     manager.ChangeState(nullptr);
 }
 
+TEST_F(PauseMenu, QuitLeavesTheHostOnAClientAndKeepsTheServerOnTheHost)
+{
+    for (const bool hosting : {false, true}) {
+        SCOPED_TRACE(hosting ? "host" : "client");
+        if (hosting) new Server();
+        Client& client = *Client::Instance();
+        ASSERT_TRUE(client.Init());
+        ASSERT_TRUE(client.Connect("127.0.0.1:9"));  // nobody answers there: it stays connecting
+        ASSERT_EQ(client.GetConnectionState(), Client::Connecting);
+        Game game;
+        OpenOver(game);
+        Press(*Top<PauseMenuForm>(), "Quit");
+        EXPECT_EQ(client.GetConnectionState(), hosting ? Client::Connecting : Client::NotConnected);
+        EXPECT_EQ(Server::Instance() != nullptr, hosting) << "the game's exit closes the server, not the menu";
+        EventManager::Instance()->Dispatch();
+        client.Disconnect();
+        delete Server::Instance();
+        Application::Instance()->GetStateManager().ChangeState(nullptr);  // the menus it asked for
+    }
+}
+
 TEST_F(PauseMenu, OptionsBeforeThereAreOptionsKeepThePauseMenu)
 {
     Game game;
