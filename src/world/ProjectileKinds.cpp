@@ -370,7 +370,7 @@ void HomingFlight_U(Projectile& self)
         PlaceVision(self);
         return;
     }
-    const Vector3 aim = target->GetPosition() + target->GetUp() * 4.5f + target->GetDirection() * 5.0f;
+    const Vector3 aim = target->GetPosition() + target->GetUp() * HomingAimAbove + target->GetDirection() * HomingAimAhead;
     const Vector3 v = aim - self.GetPosition();
     const float t = 1.0f - std::pow(0.5f, 0.0075f * dt);
     const Vector3& d = self.GetDirection();

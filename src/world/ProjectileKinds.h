@@ -51,6 +51,11 @@ inline constexpr float VisionWidth = 82.0f;
 inline constexpr float VisionHeight = 82.0f;
 inline constexpr float VisionLength = 200.0f;
 inline constexpr float VisionAhead = 120.0f;
+// Where a homing rocket aims on the car it follows: a little ahead of its middle, and up from it
+// along the car's up. A car's position is the middle of its chassis (its centre of mass), so the
+// aim stays on the body rather than passing over the roof.
+inline constexpr float HomingAimAhead = 5.0f;
+inline constexpr float HomingAimAbove = 0.5f;
 // An armed mine reaches this far.
 inline constexpr float ArmedMineRadius = 18.0f;
 inline constexpr double MineArmDelay = 1000.0;
