@@ -115,11 +115,30 @@ void AttachTrail(Projectile& self, std::unique_ptr<DirectedEmitter> emitter, con
     particles->AddEmitter(std::move(emitter));
 }
 
+// The sizes of the blast's sparks and of an explosion's fireball, which the emission table
+// leaves to the look of the game.
+constexpr float kBlastSparkSize = 5.0f;
+constexpr float kBlastSparkSizeRange = 3.0f;
+constexpr Emission kFireball{220.0f, 4.0f, 3.1f, 0.004f, 0.012f, 420.0f};
+
 // Sparks and smoke where something blew up.
 void BlastAt(const Vector3& at, const Vector3& direction)
 {
-    EmitAt(std::make_unique<SparkEmitter>(), kBlastSparks, at, direction);
+    auto sparks = std::make_unique<SparkEmitter>();
+    sparks->GetParams()->sizeMin = kBlastSparkSize;
+    sparks->GetParams()->sizeRange = kBlastSparkSizeRange;
+    EmitAt(std::move(sparks), kBlastSparks, at, direction);
     EmitAt(std::make_unique<SmokeEmitter>(), kBlastSmoke, at, direction);
+}
+
+// The flash of an explosion: a short burst of flame all round, as large as the blast is wide.
+void FireballAt(const Vector3& at, float radius)
+{
+    auto flames = std::make_unique<FlareEmitter>();
+    flames->GetParams()->sizeMin = 0.35f * radius;
+    flames->GetParams()->sizeRange = 0.25f * radius;
+    flames->GetParams()->lifeRange = 200.0f;
+    EmitAt(std::move(flames), kFireball, at, UnitY);
 }
 
 // --- geometry -----------------------------------------------------------------------------------------
@@ -316,6 +335,7 @@ bool Explosion_I(Projectile& self)
     self.SetGeom(std::move(sphere));
     PlayExplosionAt(self.GetPosition());
     BlastAt(self.GetPosition(), UnitY);
+    FireballAt(self.GetPosition(), ExplosionRadius(self.GetKind()));
     return true;
 }
 
