@@ -415,6 +415,26 @@ TEST_F(WeaponsTest, BlastsReachAsFarAsTheirRadius)
     EXPECT_EQ(CreateExplosion(4, ZeroVector, KindRocket), nullptr) << "only blasts are made here";
 }
 
+TEST_F(WeaponsTest, ABlastPushesAsHardAtAnyFrameRate)
+{
+    std::vector<float> speeds;
+    for (std::uint32_t ms : {10u, 25u}) {
+        // In the air, so nothing but the blast moves it sideways.
+        Vehicle* car = Car({0, 60, 0});
+        Frame(ms);
+        ASSERT_NE(CreateExplosion(4, car->ChassisPosition() + Vector3{-6, 0, 0}, KindExplosion20), nullptr);
+        Frame(ms);  // added, and its one step
+        // The wheels take their share through the suspension: measured once they go together.
+        for (std::uint32_t t = 0; t < 100; t += ms) Frame(ms);
+        speeds.push_back(car->GetVelocity().x);
+        m_entities->RemoveEntity(car->GetId());
+        Frame(ms);
+    }
+    EXPECT_GT(speeds[0], 1.0f) << "pushed away from the blast";
+    // Unscaled, the longer step would push two and a half times as hard.
+    EXPECT_NEAR(speeds[1], speeds[0], 0.05f * speeds[0]);
+}
+
 TEST_F(WeaponsTest, ARocketThatMeetsNothingEndsInOneBlastWhereItIs)
 {
     Shoot(KindRocket, {0, 50, 0}, UnitY, 120.0f);
