@@ -8,6 +8,7 @@
 #include "math/ByteStreamReader.h"
 #include "math/ByteStreamWriter.h"
 #include "platform/Clock.h"
+#include "render/DebrisEmitter.h"
 #include "render/ParticleSystem.h"
 #include "session/game/Player.h"
 #include "session/net/Server.h"
@@ -394,6 +395,36 @@ TEST_F(WeaponsTest, ARocketBlowsUpOnAWallAndItsBlastReachesOnlyWhatIsNear)
     Frames(5);
     // Pushed away from the blast (towards +x), not dragged towards it.
     EXPECT_GT(nearCar->ChassisPosition().x - nearBefore.x, 0.05f);
+}
+
+TEST_F(WeaponsTest, OnAClientARocketStrikesButMakesAndRemovesNothing)
+{
+    // A client's copy, as a snapshot brings it: no server in this process.
+    Wall({0, 5, 30}, {40, 20, 2});
+    Frame();
+    m_server.reset();
+    Projectile* rocket = m_entities->NewProjectile();
+    ASSERT_NE(rocket, nullptr);
+    rocket->CopyPrototype(*FindProjectilePrototype(KindRocket));
+    rocket->SetPosition({0, 4, 0});
+    rocket->SetSpeed(120.0f);
+    m_entities->HandleAddEvent(40, rocket);
+    ASSERT_EQ(m_entities->GetEntity(40), rocket);
+    const std::size_t emitters = m_particles->EmitterCount();
+    for (int i = 0; i < 20 && rocket->GetGeom()->IsEnabled(); ++i) {
+        m_clock += 20;
+        m_timer->Update();
+        m_events->Dispatch();
+        m_world->Step();
+        m_entities->UpdateAllRemote();
+    }
+    EXPECT_FALSE(rocket->GetGeom()->IsEnabled()) << "it struck the wall";
+    EXPECT_EQ(m_entities->GetEntityCount(), 1u) << "no blast made, nothing removed";
+    EXPECT_FALSE(rocket->IsRemovalPending());
+    // Sparks and smoke, but no dirt thrown up: that is the host's.
+    EXPECT_EQ(m_particles->EmitterCount(), emitters + 2);
+    for (std::size_t i = 0; i < m_particles->EmitterCount(); ++i)
+        EXPECT_EQ(dynamic_cast<DebrisEmitter*>(m_particles->GetEmitter(i)), nullptr);
 }
 
 TEST_F(WeaponsTest, BlastsReachAsFarAsTheirRadius)
