@@ -1,5 +1,6 @@
 #include "ui/screens/MenuHooks.h"
 
+#include "ai/editor/AIState.h"
 #include "app/ScreenHooks.h"
 #include "ui/Desktop.h"
 #include "ui/screens/GameStart.h"
@@ -35,8 +36,7 @@ void InstallMenuHooks()
 {
     ScreenHooks::returnToFreeMode = ReturnToFreeMode;
     ScreenHooks::openPauseMenu = OpenPauseMenu;
-    // The game modes, one line each as they come, e.g.
-    //   GameStarts::quickRace = [](const std::string& level) { return new QuickRaceState(level); };
+    GameStarts::aiEditor = [] { return new AIState(); };
 }
 
 }  // namespace gui
