@@ -397,9 +397,6 @@ int Server::EngineFrequency(float speed, bool throttle)
     return static_cast<int>(x * 800.0f + static_cast<float>(base));
 }
 
-namespace {
-
-// The turret turned by the mouse: yaw about the world's up axis, pitch about the turret's side.
 Vector3 TurnAim(const Vector3& aim, float yaw, float pitch)
 {
     Vector3 turned = MatrixRotationAxis(UnitY, yaw).RotateVector(aim);
@@ -407,7 +404,6 @@ Vector3 TurnAim(const Vector3& aim, float yaw, float pitch)
     if (side.LengthSquared() > 1e-8f) turned = MatrixRotationAxis(Normalize(side), pitch).RotateVector(turned);
     return turned.LengthSquared() > 1e-8f ? Normalize(turned) : aim;
 }
-}  // namespace
 
 void Server::ApplyPlayerInput(std::uint32_t bits, Player& player)
 {

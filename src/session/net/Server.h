@@ -2,6 +2,7 @@
 
 #include "app/Event.h"
 #include "app/Singleton.h"
+#include "math/Vector3.h"
 #include "platform/net/ServerSession.h"
 
 #include <atomic>
@@ -104,6 +105,9 @@ private:
     std::atomic<bool> m_hosting{false};
     std::int32_t m_nextEntityId = 1;
 };
+
+// The turret turned by the mouse: yaw about the world's up axis, pitch about the turret's side.
+Vector3 TurnAim(const Vector3& aim, float yaw, float pitch);
 
 // Whether the game is there to take a network message: both registries accept.
 bool GameReadyForNetwork();
