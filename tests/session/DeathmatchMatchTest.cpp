@@ -8,6 +8,7 @@
 #include "app/StateManager.h"
 #include "app/Timer.h"
 #include "math/ByteStreamWriter.h"
+#include "render/GraphicsDevice.h"
 #include "render/ModelScene.h"
 #include "render/ParticleSystem.h"
 #include "session/game/DeathmatchHooks.h"
@@ -241,6 +242,16 @@ TEST_F(DeathmatchMatchTest, ClientSide)
     bool sawLocal = false;
     std::string message;
     DeathmatchHooks::showMessage = [&](const std::string& text) { message = text; };
+    // A picture of the client's view once the match has run for three seconds.
+    const auto joinedAt = Clock::now();
+    bool shot = end != "frag";
+    DeathmatchHooks::frameDrawn = [&] {
+        if (shot || Clock::now() - joinedAt < std::chrono::seconds(3) || !m_players->GetLocalVehicle()) return;
+        shot = true;
+        const auto path = std::filesystem::path(QOR_RUN_DIR).parent_path() / "screenshots" / "deathmatch_client.png";
+        std::filesystem::create_directories(path.parent_path());
+        EXPECT_TRUE(GraphicsDevice::Instance()->SaveScreenshot(path.string().c_str()));
+    };
     const bool ended = Frames([&] { return m_results.has_value(); }, 30000, [&] {
         sawLocal = sawLocal || m_players->GetLocalVehicle() != nullptr;
         if (Vehicle* host = CarOf(0)) {
@@ -253,6 +264,8 @@ TEST_F(DeathmatchMatchTest, ClientSide)
             sawEnd = sawEnd || (end == "frag" ? session->IsFragLimitReached() : session->IsRoundOver());
     });
     DeathmatchHooks::showMessage = {};
+    DeathmatchHooks::frameDrawn = {};
+    EXPECT_TRUE(shot);
     ASSERT_TRUE(ended) << m_log.str();
     EXPECT_TRUE(sawLocal);
     if (end == "lost") {

@@ -25,4 +25,7 @@ extern std::function<void(const std::string& message)> showMessage;
 // Weapon", "Chat", "Camera Mode"), as every in-game state handles them.
 extern std::function<void(Vehicle& local, Camera& camera)> handleActions;
 
+// The match's frame is drawn whole and about to be presented (a picture of it can be taken).
+extern std::function<void()> frameDrawn;
+
 }  // namespace DeathmatchHooks

@@ -39,6 +39,7 @@ std::function<void(Camera& camera)> pushHud;
 std::function<void(const RaceResults& results)> returnToNetworkMenus;
 std::function<void(const std::string& message)> showMessage;
 std::function<void(Vehicle& local, Camera& camera)> handleActions;
+std::function<void()> frameDrawn;
 }  // namespace DeathmatchHooks
 
 namespace {
@@ -275,6 +276,7 @@ void DeathmatchServerState::Draw()
     if (device) {
         if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->Draw();
         device->EndScene();
+        if (DeathmatchHooks::frameDrawn) DeathmatchHooks::frameDrawn();
         device->Present();
     }
 }
