@@ -121,6 +121,7 @@ protected:
 
     // The host's side of a match that ends by its frag limit ("frag") or its time limit ("time").
     void HostMatch(const std::string& end);
+    void HostCrowdMatch();
 
     std::ostringstream m_log;
     std::unique_ptr<Timer> m_timer;
@@ -134,6 +135,15 @@ protected:
     std::unique_ptr<StateManager> m_game = std::make_unique<StateManager>(nullptr, true);
     std::optional<RaceResults> m_results;
 };
+
+// The host's car goes round the spawn points, one a second, so the clients' copies move.
+void HopRound(Vehicle* car, long sinceMs, long& hops)
+{
+    const DeathmatchSession* session = DeathmatchSession::Instance();
+    if (!car || !session || sinceMs <= 1000 * hops || session->GetSpawnPoints().empty()) return;
+    const auto& points = session->GetSpawnPoints();
+    car->Teleport(points[static_cast<std::size_t>(hops++) % points.size()], Matrix4{});
+}
 
 pid_t StartClientProcess(std::uint16_t port, const std::string& end)
 {
@@ -183,8 +193,8 @@ void DeathmatchMatchTest::HostMatch(const std::string& end)
     // The client joins: a remote player with its car.
     const bool joined = Frames([&] { return m_players->GetPlayers().size() == 2 && CarOf(m_players->GetPlayers().rbegin()->first); }, 8000);
     EXPECT_TRUE(joined);
-    // The host's car goes round the spawn points, one a second; after two seconds (frag) it
-    // scores a frag a second.
+    // The host's car goes round the spawn points; after two seconds (frag) it scores a frag a
+    // second.
     const auto start = Clock::now();
     int frags = 0;
     long hops = 0;
@@ -192,11 +202,7 @@ void DeathmatchMatchTest::HostMatch(const std::string& end)
     const bool ended = Frames([&] { return m_results.has_value(); }, end == "lost" ? 3000 : 20000, [&] {
         const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         Vehicle* mine = CarOf(0);
-        const DeathmatchSession* session = DeathmatchSession::Instance();
-        if (mine && session && since > 1000 * hops) {
-            const auto& points = session->GetSpawnPoints();
-            mine->Teleport(points[static_cast<std::size_t>(hops++) % points.size()], Matrix4{});
-        }
+        HopRound(mine, since, hops);
         if (end == "frag" && mine && since > 2000 + 1000 * frags && frags < 2) mine->SetFrags(static_cast<std::int8_t>(++frags));
         if (!hostile && mine && since > 1500) {
             // Hostile messages mid-match, once the client holds the host's car: a snapshot naming
@@ -226,6 +232,50 @@ void DeathmatchMatchTest::HostMatch(const std::string& end)
     EXPECT_EQ(*status, 0) << "the client's side failed";
 }
 
+// Two clients: one there from the start that leaves mid-match, one that joins late and plays to
+// the end; the host counts its players up to three and back to two.
+void DeathmatchMatchTest::HostCrowdMatch()
+{
+    DeathmatchGame::HostSettings settings;
+    settings.port = 0;
+    settings.openToNetwork = false;
+    settings.fragLimit = 2;
+    settings.timeLimitMs = 60000;
+    ASSERT_TRUE(DeathmatchGame::HostMatch(settings, *m_game));
+    m_game->Update();
+    Server* server = Server::Instance();
+    ASSERT_NE(server, nullptr);
+    const std::uint16_t port = server->LocalPort();
+    const pid_t leaver = StartClientProcess(port, "leave");
+    ASSERT_GT(leaver, 0);
+    ASSERT_TRUE(Frames([&] { return m_players->GetPlayers().size() == 2; }, 8000));
+    const auto start = Clock::now();
+    pid_t late = -1;
+    int frags = 0;
+    std::size_t most = 0;
+    long hops = 0;
+    bool backToTwo = false;
+    const bool ended = Frames([&] { return m_results.has_value(); }, 30000, [&] {
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (late < 0 && since > 2000) late = StartClientProcess(port, "late");
+        const std::size_t count = m_players->GetPlayers().size();
+        most = std::max(most, count);
+        if (most == 3 && count == 2) backToTwo = true;
+        Vehicle* mine = CarOf(0);
+        HopRound(mine, since, hops);
+        if (mine && backToTwo && since > 9000 + 1000 * frags && frags < 2) mine->SetFrags(static_cast<std::int8_t>(++frags));
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(most, 3u);
+    EXPECT_TRUE(backToTwo);
+    for (pid_t child : {leaver, late}) {
+        ASSERT_GT(child, 0);
+        const std::optional<int> status = WaitChild(child, 20000);
+        ASSERT_TRUE(status.has_value()) << "a client did not end";
+        EXPECT_EQ(*status, 0) << "a client's side failed";
+    }
+}
+
 TEST_F(DeathmatchMatchTest, ClientSide)
 {
     const char* port = std::getenv("QOR_TEST_DM_PORT");
@@ -245,6 +295,8 @@ TEST_F(DeathmatchMatchTest, ClientSide)
     // A picture of the client's view once the match has run for three seconds.
     const auto joinedAt = Clock::now();
     bool shot = end != "frag";
+    std::optional<double> remainingAtJoin;
+    std::optional<Clock::time_point> localSince;
     DeathmatchHooks::frameDrawn = [&] {
         if (shot || Clock::now() - joinedAt < std::chrono::seconds(3) || !m_players->GetLocalVehicle()) return;
         shot = true;
@@ -252,8 +304,13 @@ TEST_F(DeathmatchMatchTest, ClientSide)
         std::filesystem::create_directories(path.parent_path());
         EXPECT_TRUE(GraphicsDevice::Instance()->SaveScreenshot(path.string().c_str()));
     };
-    const bool ended = Frames([&] { return m_results.has_value(); }, 30000, [&] {
+    const auto leaving = [&] { return end == "leave" && localSince && Clock::now() - *localSince > std::chrono::seconds(6); };
+    const bool ended = Frames([&] { return m_results.has_value() || leaving(); }, 30000, [&] {
         sawLocal = sawLocal || m_players->GetLocalVehicle() != nullptr;
+        if (sawLocal && !localSince) localSince = Clock::now();
+        const DeathmatchSession* joined = DeathmatchSession::Instance();
+        if (sawLocal && joined && !joined->GetName().empty() && !remainingAtJoin)
+            remainingAtJoin = joined->TimeLimitMs() - (m_timer->GameTime() - joined->StartTimeMs());
         if (Vehicle* host = CarOf(0)) {
             const Vector3 p = host->ChassisPosition();
             if (!firstSeen) firstSeen = p;
@@ -261,13 +318,26 @@ TEST_F(DeathmatchMatchTest, ClientSide)
             hostFrags = std::max<int>(hostFrags, host->GetFrags());
         }
         if (const DeathmatchSession* session = DeathmatchSession::Instance())
-            sawEnd = sawEnd || (end == "frag" ? session->IsFragLimitReached() : session->IsRoundOver());
+            sawEnd = sawEnd || (end == "time" ? session->IsRoundOver() : session->IsFragLimitReached());
     });
     DeathmatchHooks::showMessage = {};
     DeathmatchHooks::frameDrawn = {};
     EXPECT_TRUE(shot);
     ASSERT_TRUE(ended) << m_log.str();
     EXPECT_TRUE(sawLocal);
+    if (end == "leave") {
+        // Leaving mid-match: the match's state ends here and the host lets the player go.
+        EXPECT_GT(moved, 1.0f);
+        m_game.reset();
+        EXPECT_TRUE(m_results.has_value());
+        return;
+    }
+    if (end == "late") {
+        // Joined at least two seconds into a 60 s match: the clock shows the host's time.
+        ASSERT_TRUE(remainingAtJoin.has_value());
+        EXPECT_LT(*remainingAtJoin, 58000.0);
+        EXPECT_GT(*remainingAtJoin, 40000.0);
+    }
     if (end == "lost") {
         // Back to the menus with a message, and no place: the match did not end.
         EXPECT_TRUE(Logged("The connection to the host was lost"));
@@ -281,11 +351,13 @@ TEST_F(DeathmatchMatchTest, ClientSide)
     EXPECT_TRUE(sawEnd);
     EXPECT_TRUE(m_results->roundOver);
     EXPECT_TRUE(Logged("Got Game Init Event"));
-    if (end == "frag") {
+    if (end == "frag" || end == "late") {
         EXPECT_EQ(hostFrags, 2);
+        EXPECT_EQ(m_results->place, 2);
+    }
+    if (end == "frag") {
         EXPECT_TRUE(Logged("changed its kind"));
         EXPECT_TRUE(Logged("dropped"));
-        EXPECT_EQ(m_results->place, 2);
     }
 }
 
@@ -299,6 +371,12 @@ TEST_F(DeathmatchMatchTest, TheHostsLossSendsTheClientBackToTheMenus)
 {
     if (IsSkipped()) return;
     HostMatch("lost");
+}
+
+TEST_F(DeathmatchMatchTest, AClientLeavesMidMatchAndALateOneSeesTheHostsClock)
+{
+    if (IsSkipped()) return;
+    HostCrowdMatch();
 }
 
 TEST_F(DeathmatchMatchTest, AMatchEndsAtItsTimeLimitOnTheClientToo)
