@@ -5,6 +5,8 @@
 #include "render/ModelScene.h"
 #include "render/ParticleSystem.h"
 #include "session/game/DeathmatchSession.h"
+#include "session/game/DeathmatchStates.h"
+#include "session/game/RaceResults.h"
 #include "session/net/SVEvents.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
@@ -161,6 +163,27 @@ TEST_F(DeathmatchHostTest, RespawnAllPutsEveryCarOnASpawnPoint)
         EXPECT_NEAR(CarOf(n)->ChassisPosition().x, -40.0f, 1e-3f);
         EXPECT_EQ(CarOf(n)->GetHealth(), Vehicle::FullHealth);
     }
+}
+
+TEST_F(DeathmatchHostTest, TheResultsShowAPlaceOnlyWhenTheMatchEnded)
+{
+    Vehicle* mine = CarOf(0);
+    mine->SetFrags(4);
+    mine->SetSuicides(1);
+    CarOf(1)->SetFrags(6);
+    m_session->UpdateScores();
+    RaceResults early = DeathmatchServerState::ResultsOf(mine, m_session.get());
+    EXPECT_FALSE(early.roundOver);
+    EXPECT_EQ(early.place, 0);
+    EXPECT_EQ(early.fragCount, 4);
+    EXPECT_EQ(early.suicideCount, 1);
+    EXPECT_EQ(early.score, 3);
+    m_session->SetRoundOver(true);
+    const RaceResults over = DeathmatchServerState::ResultsOf(mine, m_session.get());
+    EXPECT_TRUE(over.roundOver);
+    EXPECT_EQ(over.place, 2);
+    // Without a car of its own the player has nothing to show.
+    EXPECT_EQ(DeathmatchServerState::ResultsOf(nullptr, m_session.get()).fragCount, -1);
 }
 
 }  // namespace

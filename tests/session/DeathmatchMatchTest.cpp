@@ -5,6 +5,7 @@
 // limit, with the results.
 #include "SessionSupport.h"
 
+#include "app/MenuState.h"
 #include "app/StateManager.h"
 #include "app/Timer.h"
 #include "math/ByteStreamWriter.h"
@@ -19,6 +20,7 @@
 #include "session/net/SVEvents.h"
 #include "support/LevelData.h"
 #include "world/LevelManager.h"
+#include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +361,24 @@ TEST_F(DeathmatchMatchTest, ClientSide)
         EXPECT_TRUE(Logged("changed its kind"));
         EXPECT_TRUE(Logged("dropped"));
     }
+}
+
+TEST_F(DeathmatchMatchTest, AJoinThatFailsGoesBackToTheMenusWithNothingLeft)
+{
+    if (IsSkipped()) return;
+    // A port that nobody hosts on: the connect fails within its time-out.
+    m_client->SetConnectTimeout(500);
+    ASSERT_TRUE(DeathmatchGame::JoinMatch("127.0.0.1:9", "Client3", *m_game));
+    std::string message;
+    DeathmatchHooks::showMessage = [&](const std::string& text) { message = text; };
+    const bool back = Frames([&] { return dynamic_cast<MenuState*>(m_game->Current()) != nullptr; }, 5000);
+    DeathmatchHooks::showMessage = {};
+    EXPECT_TRUE(back);
+    EXPECT_EQ(message, "The host could not be reached.");
+    EXPECT_EQ(PhysicsWorld::Instance(), nullptr);
+    EXPECT_EQ(DeathmatchSession::Instance(), nullptr);
+    // A refused text starts nothing.
+    EXPECT_FALSE(DeathmatchGame::JoinMatch("127.0.0.1:0", "Client3", *m_game));
 }
 
 TEST_F(DeathmatchMatchTest, AMatchEndsAtItsFragLimitOnTheClientToo)
