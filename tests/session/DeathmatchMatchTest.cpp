@@ -4,6 +4,7 @@
 // arrive, the host's hostile messages dropped, and the match end at the frag limit or the time
 // limit, with the results.
 #include "SessionSupport.h"
+#include "UdpRelay.h"
 
 #include "app/MenuState.h"
 #include "app/StateManager.h"
@@ -124,6 +125,7 @@ protected:
     // The host's side of a match that ends by its frag limit ("frag") or its time limit ("time").
     void HostMatch(const std::string& end);
     void HostCrowdMatch();
+    void HostLossyMatch();
 
     std::ostringstream m_log;
     std::unique_ptr<Timer> m_timer;
@@ -278,6 +280,43 @@ void DeathmatchMatchTest::HostCrowdMatch()
     }
 }
 
+// Two clients through a relay that loses a tenth of the datagrams and delays the rest by 150 ms:
+// both join, see the frags and the end, and show the same places.
+void DeathmatchMatchTest::HostLossyMatch()
+{
+    DeathmatchGame::HostSettings settings;
+    settings.port = 0;
+    settings.openToNetwork = false;
+    settings.fragLimit = 2;
+    settings.timeLimitMs = 60000;
+    ASSERT_TRUE(DeathmatchGame::HostMatch(settings, *m_game));
+    m_game->Update();
+    Server* server = Server::Instance();
+    ASSERT_NE(server, nullptr);
+    UdpRelay relay(server->LocalPort(), 0.1, 150);
+    std::vector<pid_t> clients;
+    for (int i = 0; i < 2; ++i) clients.push_back(StartClientProcess(relay.Port(), "relay"));
+    const bool joined = Frames([&] { return m_players->GetPlayers().size() == 3; }, 15000);
+    EXPECT_TRUE(joined);
+    const auto start = Clock::now();
+    int frags = 0;
+    long hops = 0;
+    const bool ended = Frames([&] { return m_results.has_value(); }, 30000, [&] {
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        Vehicle* mine = CarOf(0);
+        HopRound(mine, since, hops);
+        if (joined && mine && since > 3000 + 1000 * frags && frags < 2) mine->SetFrags(static_cast<std::int8_t>(++frags));
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_GT(relay.Dropped(), 0u);
+    for (pid_t child : clients) {
+        ASSERT_GT(child, 0);
+        const std::optional<int> status = WaitChild(child, 25000);
+        ASSERT_TRUE(status.has_value()) << "a client did not end";
+        EXPECT_EQ(*status, 0) << "a client's side failed";
+    }
+}
+
 TEST_F(DeathmatchMatchTest, ClientSide)
 {
     const char* port = std::getenv("QOR_TEST_DM_PORT");
@@ -353,7 +392,7 @@ TEST_F(DeathmatchMatchTest, ClientSide)
     EXPECT_TRUE(sawEnd);
     EXPECT_TRUE(m_results->roundOver);
     EXPECT_TRUE(Logged("Got Game Init Event"));
-    if (end == "frag" || end == "late") {
+    if (end == "frag" || end == "late" || end == "relay") {
         EXPECT_EQ(hostFrags, 2);
         EXPECT_EQ(m_results->place, 2);
     }
@@ -397,6 +436,12 @@ TEST_F(DeathmatchMatchTest, AClientLeavesMidMatchAndALateOneSeesTheHostsClock)
 {
     if (IsSkipped()) return;
     HostCrowdMatch();
+}
+
+TEST_F(DeathmatchMatchTest, UnderLossAndDelayEveryClientSeesTheSameEnd)
+{
+    if (IsSkipped()) return;
+    HostLossyMatch();
 }
 
 TEST_F(DeathmatchMatchTest, AMatchEndsAtItsTimeLimitOnTheClientToo)
