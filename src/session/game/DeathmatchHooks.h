@@ -25,6 +25,10 @@ extern std::function<void(const std::string& message)> showMessage;
 // Weapon", "Chat", "Camera Mode"), as every in-game state handles them.
 extern std::function<void(Vehicle& local, Camera& camera)> handleActions;
 
+// A message for the menus once the match has gone: the match's Exit shows it (through
+// showMessage) after the menus are back.
+void QueueMessage(const std::string& message);
+
 // The match's frame is drawn whole and about to be presented (a picture of it can be taken).
 extern std::function<void()> frameDrawn;
 

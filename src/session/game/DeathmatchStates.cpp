@@ -40,11 +40,23 @@ std::function<void(const RaceResults& results)> returnToNetworkMenus;
 std::function<void(const std::string& message)> showMessage;
 std::function<void(Vehicle& local, Camera& camera)> handleActions;
 std::function<void()> frameDrawn;
+
+namespace {
+std::string g_queuedMessage;
+}
+
+void QueueMessage(const std::string& message) { g_queuedMessage = message; }
+
+// The queued message, once.
+std::string TakeQueuedMessage()
+{
+    std::string message;
+    message.swap(g_queuedMessage);
+    return message;
+}
 }  // namespace DeathmatchHooks
 
 namespace {
-
-constexpr int kGameTimerTag = 4;
 
 std::unique_ptr<PhysicsWorld> g_world;
 std::unique_ptr<DeathmatchSession> g_session;
@@ -80,7 +92,8 @@ void ReleaseSession() { g_session.reset(); }
 
 void ReleaseServer()
 {
-    if (g_server) g_server->Close();
+    // A server that another start made is closed here, and left to its maker to delete.
+    if (Server* server = Server::Instance()) server->Close();
     g_server.reset();
 }
 
@@ -228,6 +241,7 @@ void DeathmatchServerState::Update()
         // The host is gone: nothing more will move here.
         qlog::Write("ERROR: {DeathmatchServerState} The connection to the host was lost; back to the menus.\n");
         m_hostLost = true;
+        DeathmatchHooks::QueueMessage("The connection to the host was lost.");
         if (EventManager* events = EventManager::Instance()) events->ClearAll();
         if (GetManager()) GetManager()->ChangeState(new MenuState());
         return;
@@ -320,7 +334,8 @@ void DeathmatchServerState::Exit()
     DeathmatchGame::ReleaseWorld();
     if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->PopAll(true);
     if (DeathmatchHooks::returnToNetworkMenus) DeathmatchHooks::returnToNetworkMenus(results);
-    if (m_hostLost && DeathmatchHooks::showMessage) DeathmatchHooks::showMessage("The connection to the host was lost.");
+    const std::string message = DeathmatchHooks::TakeQueuedMessage();
+    if (!message.empty() && DeathmatchHooks::showMessage) DeathmatchHooks::showMessage(message);
 }
 
 // --- the wait for the host ---

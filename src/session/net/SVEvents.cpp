@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "app/MenuState.h"
 #include "app/Timer.h"
+#include "session/game/DeathmatchHooks.h"
 #include "session/game/DeathmatchSession.h"
 #include "math/ByteStreamReader.h"
 #include "math/ByteStreamWriter.h"
@@ -67,6 +68,7 @@ double GameNow()
 void LeaveForTheMenus()
 {
     if (Application* app = Application::Instance()) app->GetStateManager().ChangeState(new MenuState());
+    DeathmatchHooks::QueueMessage("The host's deathmatch cannot be played here.");
     if (EventManager* events = EventManager::Instance()) {
         events->CancelByTag(EventClock::Real, 4);
         events->CancelByTag(EventClock::Game, 4);
