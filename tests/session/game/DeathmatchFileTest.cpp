@@ -121,10 +121,16 @@ TEST(DeathmatchDataTest, ShippedSpawnPointsStandJustAboveTheGeneratedGround)
             EXPECT_GE(p.y - *h, 0.5f) << p.x << " " << p.z;
             EXPECT_LE(p.y - *h, 4.0f) << p.x << " " << p.z;
         }
-        // Spawned cars must not land on one another.
-        for (std::size_t i = 0; i < file.spawnPoints.size(); ++i)
+        // Spawned cars must land on neither one another nor the level's crates and props.
+        for (std::size_t i = 0; i < file.spawnPoints.size(); ++i) {
+            const Vector3& p = file.spawnPoints[i];
             for (std::size_t j = i + 1; j < file.spawnPoints.size(); ++j)
-                EXPECT_GT(Length(file.spawnPoints[i] - file.spawnPoints[j]), 10.0f);
+                EXPECT_GT(Length(p - file.spawnPoints[j]), 10.0f);
+            for (const SpawnPointRecord& crate : level.SpawnPoints())
+                EXPECT_GT(Length(p - crate.position), 10.0f) << p.x << " " << p.z;
+            for (const LevelEntityRecord& prop : level.LevelEntities())
+                EXPECT_GT(Length(p - prop.position), 10.0f) << p.x << " " << p.z;
+        }
     }
 }
 
