@@ -7,6 +7,8 @@
 #include "session/game/DeathmatchSession.h"
 #include "session/game/DeathmatchStates.h"
 #include "session/game/RaceResults.h"
+#include "input/InputTypes.h"
+#include "session/net/Client.h"
 #include "session/net/SVEvents.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
@@ -163,6 +165,37 @@ TEST_F(DeathmatchHostTest, RespawnAllPutsEveryCarOnASpawnPoint)
         EXPECT_NEAR(CarOf(n)->ChassisPosition().x, -40.0f, 1e-3f);
         EXPECT_EQ(CarOf(n)->GetHealth(), Vehicle::FullHealth);
     }
+}
+
+TEST_F(DeathmatchHostTest, OnAClientTheEchoedBitsDriveTheCopiesAndTheSnapshotKeepsTheTurret)
+{
+    Client client;
+    Player* remote = players->GetPlayer(1);
+    Vehicle* car = CarOf(1);
+    car->SetAimDirection({1, 0, 0});
+    car->SetCurrentWeapon(2);
+    remote->aim = {0, 0, 1};
+    remote->weaponSlot = 5;
+    client.ApplyPlayerInput((1u << ActionAccelerate) | (1u << ActionTurnLeft) | (1u << ActionTurnRight), *remote);
+    EXPECT_EQ(car->AimDirection(), (Vector3{1, 0, 0}));
+    EXPECT_EQ(car->GetCurrentWeapon(), 2);
+    EXPECT_LT(car->GetCar().GetSteeringTarget(), 0.0f);
+    // A wrecked copy brakes, steering right, whatever its bits.
+    car->SetAlive(false);
+    client.ApplyPlayerInput(1u << ActionTurnLeft, *remote);
+    EXPECT_LT(car->GetCar().GetSteeringTarget(), 0.0f);
+}
+
+TEST(ClientEngineTone, BandsByBrakingWithTheSpeedCut)
+{
+    const struct {
+        float speed;
+        bool braking;
+        int frequency;
+    } cases[] = {{0.0f, false, 16100}, {10.9f, false, 10 * 800 + 16100}, {10.0f, true, 10 * 800 + 12100},
+                 {20.0f, false, 18100}, {20.0f, true, 15100},           {50.0f, false, 20 * 800 + 22100},
+                 {50.0f, true, 20 * 800 + 17100}, {500.0f, false, 65 * 800 + 22100}};
+    for (const auto& c : cases) EXPECT_EQ(Client::EngineFrequency(c.speed, c.braking), c.frequency) << c.speed;
 }
 
 TEST_F(DeathmatchHostTest, TheResultsShowAPlaceOnlyWhenTheMatchEnded)
