@@ -331,6 +331,7 @@ TEST_F(DeathmatchMatchTest, ClientSide)
     int hostFrags = 0;
     bool sawEnd = false;
     bool sawLocal = false;
+    bool followed = false;
     std::string message;
     DeathmatchHooks::showMessage = [&](const std::string& text) { message = text; };
     // A picture of the client's view once the match has run for three seconds.
@@ -349,6 +350,10 @@ TEST_F(DeathmatchMatchTest, ClientSide)
     const bool ended = Frames([&] { return m_results.has_value() || leaving(); }, 30000, [&] {
         sawLocal = sawLocal || m_players->GetLocalVehicle() != nullptr;
         if (sawLocal && !localSince) localSince = Clock::now();
+        if (auto* match = dynamic_cast<DeathmatchServerState*>(m_game->Current())) {
+            auto* local = dynamic_cast<Vehicle*>(m_players->GetLocalVehicle());
+            followed = followed || (local && match->GetCamera().GetTarget() == local);
+        }
         const DeathmatchSession* joined = DeathmatchSession::Instance();
         if (sawLocal && joined && !joined->GetName().empty() && !remainingAtJoin)
             remainingAtJoin = joined->TimeLimitMs() - (m_timer->GameTime() - joined->StartTimeMs());
@@ -366,6 +371,8 @@ TEST_F(DeathmatchMatchTest, ClientSide)
     EXPECT_TRUE(shot);
     ASSERT_TRUE(ended) << m_log.str();
     EXPECT_TRUE(sawLocal);
+    // The camera takes the client's own car once it has arrived.
+    EXPECT_TRUE(followed);
     if (end == "leave") {
         // Leaving mid-match: the match's state ends here and the host lets the player go.
         EXPECT_GT(moved, 1.0f);

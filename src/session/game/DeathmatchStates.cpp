@@ -251,9 +251,12 @@ void DeathmatchServerState::Update()
         server->ApplyAllInputs();
     else if (client)
         client->ApplyAllInputs();
-    if (!m_following) m_following = m_camera.GetTarget() != nullptr;
     const PlayerManager* players = PlayerManager::Instance();
     m_local = players ? dynamic_cast<Vehicle*>(players->GetLocalVehicle()) : nullptr;
+    // A client's own car arrives with the host's messages, after the match has begun: the camera
+    // takes it then, as the match's HUD does with a car that is already there.
+    if (!m_following && m_local && !m_camera.GetTarget()) m_camera.SetupChase(m_local, Camera::kRaceChase);
+    if (!m_following) m_following = m_camera.GetTarget() != nullptr;
     if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->Update();
     if (m_following) m_camera.Update();
     if (ParticleSystem* particles = ParticleSystem::Instance()) {
