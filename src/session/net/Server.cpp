@@ -15,6 +15,7 @@
 #include "world/RemoveEntityEvent.h"
 #include "world/Vehicle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -148,6 +149,7 @@ void Server::RemoveHostHooks()
 
 void Server::SetMaxPlayers(int n)
 {
+    n = std::clamp(n, MinPlayers, MaxPlayers);
     m_maxPlayers = n;
     if (m_session) m_session->SetMaxPlayers(n);
 }
@@ -196,6 +198,18 @@ bool Server::SendWorldState()
 {
     SV_WorldState_Event event;
     return SendEvent(event, net::kAllPlayers, netsend::AllBits);
+}
+
+bool Server::SendFinalWorldState()
+{
+    SV_WorldState_Event event(true);
+    return SendEvent(event, net::kAllPlayers, netsend::AllBits);
+}
+
+bool Server::SendGameInit(net::PlayerId destination)
+{
+    SV_GameInit_Event event;
+    return SendEvent(event, destination, netsend::AllBits);
 }
 
 bool Server::SendEntityAdded(BEntity& entity)
@@ -455,12 +469,18 @@ void NewPlayerEvent::HandleEvent()
         server->Disconnect(id);
         return;
     }
+    PostEvent(std::make_unique<SendGameInitEvent>(id));
     PostEvent(std::make_unique<SendPlayerListEvent>(id));
 }
 
 void WorldStateTickEvent::HandleEvent()
 {
     if (Server* server = Server::Instance()) server->SendWorldState();
+}
+
+void SendGameInitEvent::HandleEvent()
+{
+    if (Server* server = Server::Instance()) server->SendGameInit(id);
 }
 
 void SendPlayerListEvent::HandleEvent()
