@@ -8,6 +8,8 @@
 #include "app/EventManager.h"
 #include "app/Log.h"
 #include "app/MenuState.h"
+#include "ui/Desktop.h"
+#include "ui/Form.h"
 #include "app/Timer.h"
 #include "input/InputManager.h"
 #include "render/ModelManager.h"
@@ -102,6 +104,7 @@ bool Application::CreateSubsystems()
     new GraphicsDevice();
     new SoundManager();
     new InputManager();
+    new gui::Desktop();
     new NetworkManager();
     new Client();
     new ParticleSystem();
@@ -115,6 +118,7 @@ bool Application::CreateSubsystems()
     if (!ModelManager::Instance()->Init()) return false;
     if (!SoundManager::Instance()->Initialize(44100)) return false;
     if (!InputManager::Instance()->Init()) return false;
+    if (!gui::Desktop::Instance()->Init(640, 480)) return false;
     return true;
 }
 
@@ -193,6 +197,7 @@ void Application::DestroySubsystems()
     DeleteSingleton<ModelManager>();
     DeleteSingleton<Client>();
     DeleteSingleton<NetworkManager>();
+    DeleteSingleton<gui::Desktop>();
     DeleteSingleton<InputManager>();
     DeleteSingleton<SoundManager>();
     DeleteSingleton<GraphicsDevice>();
@@ -218,6 +223,7 @@ void Application::SetFullscreenStyle(bool fullscreen)
 
 void Application::OnDeviceLost()
 {
+    if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->ReleaseStateBlocks();
     if (DefaultFont) {
         DefaultFont->ReleaseDrawResources();
         DefaultFont->ReleaseGlyphTexture();
@@ -232,6 +238,7 @@ void Application::OnDeviceReset()
     if (GraphicsDevice* graphics = GraphicsDevice::Instance()) graphics->ReloadResources();
     if (ModelManager* models = ModelManager::Instance()) models->Init();
     if (LevelManager* level = LevelManager::Instance()) level->OnDeviceReset();
+    if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->Restore();
     if (DefaultFont) {
         DefaultFont->BuildGlyphTexture(GraphicsDevice::Instance() ? GraphicsDevice::Instance()->GetDevice() : nullptr);
         DefaultFont->CreateDrawResources();

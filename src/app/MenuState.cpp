@@ -6,6 +6,8 @@
 #include "platform/gfx/Device.h"
 #include "render/GraphicsDevice.h"
 #include "sound/SoundManager.h"
+#include "ui/Desktop.h"
+#include "ui/Form.h"
 
 // A deep slate blue behind the menus.
 MenuState::MenuState() : m_clearColor(0xFF1A2233u) {}
@@ -24,6 +26,7 @@ void MenuState::Enter()
 void MenuState::Exit()
 {
     if (SoundManager* sound = SoundManager::Instance()) sound->UnloadAll();
+    if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->PopWindow(false, true);
     while (platform::ShowCursor(false) >= 0) {
     }
     if (InputManager* input = InputManager::Instance()) input->ConfineCursor(true);
@@ -31,10 +34,13 @@ void MenuState::Exit()
 
 void MenuState::Update()
 {
+    gui::Desktop* desktop = gui::Desktop::Instance();
+    if (desktop) desktop->Update();
     GraphicsDevice* graphics = GraphicsDevice::Instance();
     if (platform::gfx::Device* device = graphics ? graphics->GetDevice() : nullptr) {
         device->BeginScene();
         device->Clear(platform::gfx::kClearTarget, m_clearColor, 1.0f, 0);
+        if (desktop) desktop->Draw();
         device->EndScene();
         device->Present();
     }
