@@ -11,6 +11,7 @@
 #include "world/BEntity.h"
 #include "world/CollisionCategory.h"
 #include "world/EntityManager.h"
+#include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
 
 #include <cmath>
@@ -62,7 +63,7 @@ bool AIController::Init(std::unique_ptr<AICar> car, const BEntity* owner)
 void AIController::AttachSensors()
 {
     // The box rides on the car but never sees it; the rays need the world's space.
-    m_vision->Attach(const_cast<BEntity*>(m_owner), VisionX, VisionY, VisionZ);
+    m_vision->Attach(m_owner, VisionX, VisionY, VisionZ);
     m_ground.Attach(m_owner);
     m_goal.Attach(m_owner);
 }
@@ -171,7 +172,9 @@ void AIController::SendToPlayer()
 void AIController::Sense()
 {
     if (!m_car) return;
-    if (!m_ground.IsAttached() || !m_goal.IsAttached() || !m_vision->GetBox()) AttachSensors();
+    // Sensors made before there was a world to put them in are made now.
+    if ((!m_ground.IsAttached() || !m_goal.IsAttached() || !m_vision->GetBox()) && PhysicsWorld::Instance())
+        AttachSensors();
     const Vector3 position = m_car->GetPosition();
     if (!Finite(position)) return;
 

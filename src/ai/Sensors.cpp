@@ -27,7 +27,7 @@ bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 
 VisionSensor::~VisionSensor() { Detach(); }
 
-bool VisionSensor::Attach(BEntity* owner, float xLength, float yLength, float zLength)
+bool VisionSensor::Attach(const BEntity* owner, float xLength, float yLength, float zLength)
 {
     m_ids.clear();
     m_owner = owner;

@@ -30,7 +30,7 @@ public:
 
     // A new box of those lengths in the physics world's space, AheadDistance in front of the
     // entity with its rotation, disabled. False (logged, no box) without a physics world.
-    bool Attach(BEntity* owner, float xLength, float yLength, float zLength);
+    bool Attach(const BEntity* owner, float xLength, float yLength, float zLength);
     // Empties the list and deletes the box.
     void Detach();
 

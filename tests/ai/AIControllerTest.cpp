@@ -13,6 +13,7 @@
 #include "support/StillEntity.h"
 #include "world/EntityManager.h"
 #include "world/PhysicsTestSupport.h"
+#include "world/Space.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
 
@@ -505,6 +506,37 @@ TEST_F(AIControllerTest, TheVisionBoxIsOnForTheStepAfterItIsAskedFor)
     m_events->Dispatch();
     m_events->Dispatch();
     EXPECT_EQ(m_events->QueuedCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The car owns the driver it adopts: its sensors are in the world while it drives, and go with
+// the car's physics when the car is released, before the world does.
+TEST(AIControllerOwnership, TheDriversSensorsGoWithTheCar)
+{
+    PhysicsWorld world;
+    EntityManager entities;
+    entities.Init();
+    Space& space = *world.GetSpace();
+    const int empty = space.GetGeomCount();
+    Vehicle* car = entities.NewVehicle();
+    ASSERT_NE(car, nullptr);
+    BoundingVolume chassis;
+    chassis.kind = BoundingVolume::Box;
+    chassis.size = {5, 3, 13};
+    ASSERT_TRUE(car->GetCar().Build(std::vector<BoundingVolume>{chassis}, std::vector<BoundingVolume>{}, car));
+    const int withCar = space.GetGeomCount();
+    auto driver = std::make_unique<AIController>();
+    ASSERT_TRUE(driver->Init(*car));
+    AIController* kept = driver.get();
+    car->AdoptController(std::move(driver));
+    EXPECT_EQ(car->GetController(), kept);
+    EXPECT_EQ(space.GetGeomCount(), withCar + 3) << "the vision box and the two cell rays";
+    ASSERT_TRUE(entities.AddEntity(1, car));
+    entities.Shutdown();
+    EXPECT_EQ(space.GetGeomCount(), empty);
 }
 
 }  // namespace
