@@ -8,7 +8,6 @@
 #include "world/CollideGeoms.h"
 #include "world/Vehicle.h"
 
-#include <algorithm>
 #include <cmath>
 
 // The base and the graph.
@@ -19,11 +18,15 @@ void AIBlock::Run(AIController&) { qlog::Write("Warning! Undefined Run Function 
 
 bool AIBlock::SetupInputs(AIGraph& graph, int kind)
 {
+    // In graph order, each placed after every input of a priority as high as its own: a stable
+    // sort, highest first, of the few blocks there are.
     m_inputs.clear();
-    for (const auto& block : graph.Blocks())
-        if (block->GetKind() == kind) m_inputs.push_back(block.get());
-    std::stable_sort(m_inputs.begin(), m_inputs.end(),
-                     [](const AIBlock* a, const AIBlock* b) { return a->GetPriority() > b->GetPriority(); });
+    for (const auto& block : graph.Blocks()) {
+        if (block->GetKind() != kind) continue;
+        auto at = m_inputs.end();
+        while (at != m_inputs.begin() && (*(at - 1))->GetPriority() < block->GetPriority()) --at;
+        m_inputs.insert(at, block.get());
+    }
     if (m_inputs.empty()) {
         qlog::Write("<AIBlock::SetupInputs> No Inputs!\n");
         return false;
