@@ -22,6 +22,7 @@
 #include "session/net/NetworkManager.h"
 #include "session/net/Server.h"
 #include "sound/SoundManager.h"
+#include "ui/screens/MenuHooks.h"
 #include "world/EntityManager.h"
 #include "world/LevelManager.h"
 
@@ -134,6 +135,7 @@ int Application::Run()
     DefaultFont = defaultFont.get();
 
     Timer::Instance()->SetRunning(true);
+    gui::InstallMenuHooks();
     m_stateManager.ChangeState(new MenuState());
 
     bool quit = false;

@@ -8,6 +8,7 @@
 #include "sound/SoundManager.h"
 #include "ui/Desktop.h"
 #include "ui/Form.h"
+#include "ui/screens/MainMenuForm.h"
 
 // A deep slate blue behind the menus.
 MenuState::MenuState() : m_clearColor(0xFF1A2233u) {}
@@ -19,6 +20,10 @@ void MenuState::Enter()
         sound->LoadMusic("Menu/MenuMusic.mp3");
         sound->PlayMusic();
     }
+    // A screen already on the desktop (the results over the rebuilt menus, or the menus a join
+    // that never reached its game left) is shown as it is.
+    if (gui::Desktop* desktop = gui::Desktop::Instance())
+        if (desktop->GetWindowCount() == 0) desktop->PushWindow(std::make_unique<gui::MainMenuForm>(), true);
     platform::ShowCursor(true);
     if (InputManager* input = InputManager::Instance()) input->ConfineCursor(false);
 }
