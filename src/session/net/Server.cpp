@@ -1,5 +1,7 @@
 #include "session/net/Server.h"
 
+#include "ai/AIController.h"
+
 #include "app/EventManager.h"
 #include "app/Log.h"
 #include "input/InputManager.h"
@@ -296,6 +298,10 @@ Player* Server::AddAIPlayer(std::uint32_t networkId, const std::string& name, co
         return nullptr;
     }
     vehicle->SetModelName(modelName.empty() ? std::string(Vehicle::DefaultModel) : modelName);
+    // The car owns its driver and lets it go with its physics.
+    auto driver = std::make_unique<AIController>();
+    driver->Init(*vehicle);
+    vehicle->AdoptController(std::move(driver));
     Player* player = players ? players->CreatePlayer(m_nextEntityId, networkId, name) : nullptr;
     if (!player) {
         vehicle->Release();

@@ -68,7 +68,7 @@ public:
     bool InitializeLocalPlayer();
     // A remote client's car; the player is registered when its car has been added.
     bool InitializeNewPlayer(std::unique_ptr<Player> record);
-    // A computer driver (its controller is the AI's to attach).
+    // A computer driver: its car, driven by an AIController that the car owns.
     Player* AddAIPlayer(std::uint32_t networkId, const std::string& name, const std::string& modelName);
 
     // Gives the entity the next id and adds it at the next dispatch.
