@@ -3,7 +3,9 @@
 #include "app/EventManager.h"
 #include "render/Frustum.h"
 #include "sound/SoundManager.h"
+#include "world/Crate.h"
 #include "world/Geom.h"
+#include "world/Prop.h"
 #include "world/RemoveEntityEvent.h"
 #include "world/Vehicle.h"
 
@@ -70,6 +72,16 @@ bool EntityManager::AddEntity(std::int32_t id, BEntity* entity)
 Vehicle* EntityManager::NewVehicle()
 {
     return New<Vehicle>();
+}
+
+Crate* EntityManager::NewCrate()
+{
+    return New<Crate>();
+}
+
+Prop* EntityManager::NewProp()
+{
+    return New<Prop>();
 }
 
 BEntity* EntityManager::GetEntity(std::int32_t id) const

@@ -17,7 +17,9 @@
 #include <typeindex>
 #include <utility>
 
+class Crate;
 class Frustum;
+class Prop;
 class Vehicle;
 
 // Owns every world entity of the running game: each kind lives in a pool of its own, and the
@@ -74,8 +76,10 @@ public:
             qlog::Write("<EntityManager::Delete>Entity given back to a pool that did not make it.\n");
     }
 
-    // A new vehicle in the vehicle pool (null when no memory is left).
+    // A new vehicle, crate or prop in its kind's pool (null when no memory is left).
     Vehicle* NewVehicle();
+    Crate* NewCrate();
+    Prop* NewProp();
 
     // True when T's pool made this entity (and has not yet taken it back).
     template <class T>

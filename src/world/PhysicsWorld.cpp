@@ -89,6 +89,7 @@ void PhysicsWorld::StepFrame(double frameMs)
     if (!(frameMs > 0.0)) return;
     float dt = static_cast<float>(frameMs * 0.001);
     if (!(dt <= MaxStep)) dt = MaxStep;  // also a frame time too large for a float
+    m_stepTime = dt;
 
     // Copied first: a body's update never adds or removes bodies, but the copy keeps the walk
     // safe whatever it does.

@@ -69,6 +69,10 @@ public:
     std::uint32_t GetContactCount() const { return m_contactCount; }
     std::uint32_t GetJointCount() const { return m_jointCount; }
     bool LastStepWasQuick() const { return m_lastStepQuick; }
+    // The length of the step under way (or the last one), in seconds; 0 before the first. A force
+    // that acts for one step (a shot's push) is scaled by it to give the same impulse at any
+    // frame rate.
+    float GetStepTime() const { return m_stepTime; }
 
     // A geom being destroyed: drops what the current step still had to tell about it.
     void ForgetGeom(const GeomData& data);
@@ -95,6 +99,7 @@ private:
     std::uint32_t m_contactCount = 0;
     std::uint32_t m_jointCount = 0;
     bool m_lastStepQuick = false;
+    float m_stepTime = 0.0f;
     std::vector<PendingContact> m_pending;
     DebugShapeDrawer* m_debugDrawer = nullptr;
 };

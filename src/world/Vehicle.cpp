@@ -109,10 +109,9 @@ bool Vehicle::Spawn()
 
     // The weapons and items start empty; the turret sits on the first hardpoint.
     m_ammo.fill(0);
-    m_items.fill(0);
+    m_itemManager.Initialize(*this);
     m_currentWeapon = 0;
     m_timeSinceShot = 0.0f;
-    m_itemTime = 0.0f;
     m_turretMount = model->HardpointCount() > 0 ? model->Hardpoints().front().position : ZeroVector;
     m_turret = std::make_unique<ModelHandle>();
     if (!m_turret->Load("turret")) m_turret.reset();
@@ -235,6 +234,7 @@ void Vehicle::Cleanup()
     // The screech follows this car: it must not outlive it.
     StopScreech();
     ReleaseEmitters();
+    m_itemManager.Release();
     m_turret.reset();
     m_car.Release();
     m_contacts.clear();
@@ -263,7 +263,7 @@ void Vehicle::UpdateFor(float frameMs)
     if (m_controller) m_controller->Update(*this);
     UpdateMatrix();
     m_timeSinceShot += dt;
-    m_itemTime += dt;
+    m_itemManager.AddTime(dt);
     m_hitSoundTimer += dt;
 
     const int d = m_damageDealt;
@@ -282,8 +282,10 @@ void Vehicle::UpdateFor(float frameMs)
     }
     m_damageDealt = 0;
 
+    ItemClock clock = ItemClock::Now();
+    clock.frameMs = dt;
     for (std::size_t i = 0; i < m_activeItems.size();) {
-        const bool done = !Links().updateItem || Links().updateItem(*this, m_activeItems[i]);
+        const bool done = m_itemManager.UpdateItem(m_activeItems[i], clock);
         if (done) m_activeItems.erase(m_activeItems.begin() + static_cast<std::ptrdiff_t>(i));
         else ++i;
     }
@@ -375,6 +377,13 @@ int Vehicle::AddHealth(int amount)
     const long long sum = static_cast<long long>(m_health) + amount;
     m_health = static_cast<std::int32_t>(std::clamp<long long>(sum, std::numeric_limits<std::int32_t>::min(), FullHealth));
     return m_health;
+}
+
+void Vehicle::AddAmmunition(int slot, int amount)
+{
+    if (slot < 0 || slot >= int(WeaponSlots)) return;
+    std::int16_t& count = m_ammo[static_cast<std::size_t>(slot)];
+    count = static_cast<std::int16_t>(std::clamp(int(count) + std::clamp(amount, -65536, 65536), -32768, 32767));
 }
 
 void Vehicle::AddDamageDealt(int amount)
@@ -547,7 +556,7 @@ void Vehicle::Write(ByteStreamWriter& writer)
     writer.WriteUInt8(m_shieldFlags);
     m_car.Write(writer);
     for (std::int16_t count : m_ammo) writer.WriteInt16(count);
-    for (std::int16_t count : m_items) writer.WriteInt16(count);
+    for (std::int16_t count : m_itemManager.Counts()) writer.WriteInt16(count);
     const std::size_t used = std::min<std::size_t>(m_itemsToSend.size(), 255);
     writer.WriteUInt8(static_cast<std::uint8_t>(used));
     for (std::size_t i = 0; i < used; ++i) writer.WriteUInt8(m_itemsToSend[i]);
@@ -594,9 +603,9 @@ void Vehicle::Read(ByteStreamReader& reader)
     m_shieldFlags = shields;
     m_received = state;
     m_ammo = ammo;
-    m_items = items;
-    if (Links().useItem)
-        for (std::uint8_t id : used) Links().useItem(*this, id);
+    m_itemManager.Counts() = items;
+    const ItemClock clock = ItemClock::Now();
+    for (std::uint8_t id : used) m_itemManager.ShowUse(id, clock);
 }
 
 void Vehicle::ApplyNetworkState(const Vehicle& source)

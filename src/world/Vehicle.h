@@ -6,6 +6,7 @@
 #include "world/BEntity.h"
 #include "world/BodyStateSet.h"
 #include "world/CarPhysics.h"
+#include "world/ItemManager.h"
 
 #include <array>
 #include <cstdint>
@@ -69,15 +70,12 @@ public:
     static constexpr float NameTagDistanceSquared = 122500.0f;
 
     // What the car needs of the game around it that is not there yet: the players (which car is
-    // the local player's, who drives a car), the server's damage message to a remote driver, and
-    // the items' use and update callbacks. Empty functions mean: no local car, nobody drives,
-    // nothing is sent, items do nothing (an update answers "done").
+    // the local player's, who drives a car) and the server's damage message to a remote driver.
+    // Empty functions mean: no local car, nobody drives, nothing is sent.
     struct GameLinks {
         std::function<const Vehicle*()> localVehicle;
         std::function<bool(std::int32_t entityId, std::string& name)> findDriver;
         std::function<void(Vehicle& vehicle, int level)> sendDamage;
-        std::function<void(Vehicle& vehicle, std::uint8_t item)> useItem;
-        std::function<bool(Vehicle& vehicle, std::uint8_t item)> updateItem;
     };
     static void SetGameLinks(GameLinks links);
     static const GameLinks& Links();
@@ -202,13 +200,18 @@ public:
     // What the weapons keep until the weapon manager takes over: the ammunition per slot, the
     // current slot, the time since the last shot, the turret's mount and model.
     std::array<std::int16_t, WeaponSlots>& Ammunition() { return m_ammo; }
+    // A pickup's ammunition for a slot (0 to 7; others are ignored), kept within what the count
+    // holds.
+    void AddAmmunition(int slot, int amount);
     int GetCurrentWeapon() const { return m_currentWeapon; }
     void SetCurrentWeapon(int slot) { m_currentWeapon = slot >= 0 && slot < int(WeaponSlots) ? slot : 0; }
     float GetTimeSinceShot() const { return m_timeSinceShot; }
-    // What the items keep until the item manager takes over: the count per kind, the time
-    // accumulator, the items running and the items used since the last snapshot.
-    std::array<std::int16_t, ItemKinds>& Items() { return m_items; }
-    float GetItemTime() const { return m_itemTime; }
+    // The power-ups: the held item, the items' copies, the counts and the time accumulator; and
+    // the items running and the items used since the last snapshot.
+    ItemManager& GetItemManager() { return m_itemManager; }
+    const ItemManager& GetItemManager() const { return m_itemManager; }
+    std::array<std::int16_t, ItemKinds>& Items() { return m_itemManager.Counts(); }
+    float GetItemTime() const { return m_itemManager.GetTimeAccumulator(); }
     std::vector<std::uint8_t>& ActiveItems() { return m_activeItems; }
     std::vector<std::uint8_t>& ItemsToSend() { return m_itemsToSend; }
 
@@ -261,8 +264,7 @@ private:
     Vector3 m_aim{0.0f, 0.0f, 1.0f};
     std::unique_ptr<ModelHandle> m_turret;
 
-    std::array<std::int16_t, ItemKinds> m_items{};
-    float m_itemTime = 0.0f;
+    ItemManager m_itemManager;
     std::vector<std::uint8_t> m_activeItems;
     std::vector<std::uint8_t> m_itemsToSend;
 
