@@ -19,6 +19,7 @@
 #include "world/RemoveWallEvent.h"
 #include "world/Vehicle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -129,10 +130,10 @@ bool UpdateHealthPack(ItemDef& item, Vehicle& vehicle, const ItemClock& clock)
 {
     if (!(item.duration > 0.0f)) return true;
     const float dt = FrameOf(clock);
-    vehicle.AddHealth(static_cast<int>(dt));
+    // The last frame gives only what was left of the pack's time: given whole and taken back
+    // after the clamp at full health, the overshoot would leave a filled car short of full.
+    vehicle.AddHealth(static_cast<int>(std::min(dt, item.duration)));
     item.duration -= dt;
-    // The last frame overshoots: what it gave beyond the pack's time is taken back.
-    if (item.duration < 0.0f) vehicle.AddHealth(static_cast<int>(item.duration));
     return false;
 }
 
