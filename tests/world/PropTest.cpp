@@ -141,19 +141,20 @@ TEST_P(PropPushTest, ShotsHurtAndPushTheSameAtAnyStepLength)
     EXPECT_NEAR(barrel->GetVelocity().x, 120000.0f * Prop::PushReferenceStep / 40.0f, 1e-2) << frameMs;
 
     // A blast pushes away from its centre; one whose centre is the contact hurts without a push.
-    barrel->GetBody()->SetLinearVelocity(ZeroVector);
-    barrel->UpdateFor(float(frameMs));
-    barrel->UpdateFor(float(frameMs));
-    FakeShot blast(0, 20.0f, 120000.0f, 12);
-    blast.SetPosition(centre + Vector3{0, 0, 5});
-    barrel->Touch(&blast, centre, UnitZ);
-    FakeShot onTop(0, 20.0f, 120000.0f, 12);
-    onTop.SetPosition(centre);
-    barrel->Touch(&onTop, centre, UnitZ);
+    Prop* box = AddProp(Prop::KindSolid, "barrel", {0, 0, 30}, 40.0f, 1000);
+    ASSERT_TRUE(box);
+    const Vector3 boxCentre = box->GetPosition();
     m_world->StepFrame(frameMs);
-    EXPECT_EQ(barrel->GetHealth(), 890);
-    EXPECT_NEAR(barrel->GetVelocity().z, -50.0f, 1e-2);
-    EXPECT_NEAR(barrel->GetVelocity().x, 0.0f, 1e-3);
+    FakeShot blast(0, 20.0f, 120000.0f, 12);
+    blast.SetPosition(boxCentre + Vector3{0, 0, 5});
+    box->Touch(&blast, boxCentre, UnitZ);
+    FakeShot onTop(0, 20.0f, 120000.0f, 12);
+    onTop.SetPosition(boxCentre);
+    box->Touch(&onTop, boxCentre, UnitZ);
+    m_world->StepFrame(frameMs);
+    EXPECT_EQ(box->GetHealth(), 960);
+    EXPECT_NEAR(box->GetVelocity().z, -50.0f, 1e-2);
+    EXPECT_NEAR(box->GetVelocity().x, 0.0f, 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PropPushTest, ::testing::Values(10.0, 16.0, 25.0),
