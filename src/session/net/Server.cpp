@@ -128,16 +128,7 @@ void Server::InstallHostHooks()
                                      [](std::int32_t id) {
                                          if (Server* server = Server::Instance()) server->SendEntityRemoved(id);
                                      }});
-    if (LevelManager* levels = LevelManager::Instance()) {
-        LevelManager::ServerHandOver handOver;
-        handOver.spawnCrate = [](int prototype, const Vector3& position, const Vector3& direction, const Vector3& up) {
-            if (Server* server = Server::Instance()) server->SpawnEntity(prototype, position, direction, up);
-        };
-        handOver.spawnProp = [](const LevelManager::LevelProp& object) {
-            if (Server* server = Server::Instance()) server->SpawnLevelProp(object);
-        };
-        levels->SetServerHandOver(std::move(handOver));
-    }
+    if (LevelManager* levels = LevelManager::Instance()) levels->SetServerHandOver(LevelHandOver());
     LinkPlayersToVehicles();
     Vehicle::GameLinks links = Vehicle::Links();
     links.sendDamage = [](Vehicle& vehicle, int level) {
@@ -312,6 +303,18 @@ void Server::RegisterEntity(BEntity* entity)
     if (!entity) return;
     PostEvent(std::make_unique<AddEntityEvent>(entity, m_nextEntityId));
     ++m_nextEntityId;
+}
+
+LevelManager::ServerHandOver Server::LevelHandOver()
+{
+    LevelManager::ServerHandOver handOver;
+    handOver.spawnCrate = [](int prototype, const Vector3& position, const Vector3& direction, const Vector3& up) {
+        if (Server* server = Server::Instance()) server->SpawnEntity(prototype, position, direction, up);
+    };
+    handOver.spawnProp = [](const LevelManager::LevelProp& object) {
+        if (Server* server = Server::Instance()) server->SpawnLevelProp(object);
+    };
+    return handOver;
 }
 
 void Server::SpawnEntity(int spawnType, const Vector3& position, const Vector3& direction, const Vector3& up)

@@ -72,6 +72,9 @@ public:
     // A prop made from a level's placed object and registered; one that cannot be made is
     // released.
     void SpawnLevelProp(const LevelManager::LevelProp& object);
+    // What the level manager hands to the hosting server: its spawn points become crates, its
+    // placed objects props. Installed while this process hosts.
+    static LevelManager::ServerHandOver LevelHandOver();
     // Removes it at the next dispatch, once however often it is asked.
     void RemoveEntity(BEntity* entity);
     std::int32_t GetNextEntityId() const { return m_nextEntityId; }
