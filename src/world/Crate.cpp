@@ -189,6 +189,28 @@ void Crate::Read(ByteStreamReader& reader)
     m_kind = kind;
 }
 
+BEntity* Crate::MakeReceived(ByteStreamReader& reader)
+{
+    EntityManager* manager = EntityManager::Instance();
+    Crate* crate = manager ? manager->NewCrate() : nullptr;
+    if (!crate) {
+        qlog::Write("Failed to allocate spawn\n");
+        reader.SetFailed();
+        return nullptr;
+    }
+    crate->Read(reader);
+    if (!reader.Ok()) {
+        crate->Release();
+        return nullptr;
+    }
+    if (!CratePrototypes::Apply(*crate, crate->GetKind()) || !crate->Spawn()) {
+        qlog::Write("Failed to init spawn;\n");
+        crate->Release();
+        return nullptr;
+    }
+    return crate;
+}
+
 void Crate::SetRandomDraw(RandomDraw draw) { TheDraw() = std::move(draw); }
 
 int Crate::Draw100()

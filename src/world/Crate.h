@@ -53,6 +53,11 @@ public:
     void Write(ByteStreamWriter& writer) override;
     void Read(ByteStreamReader& reader) override;
 
+    // A network client's own copy of a crate the host's message carries: allocated, its record
+    // read, filled from the prototype row of its kind and spawned. Null when that fails (logged,
+    // anything allocated released; an unreadable record leaves the reader failed).
+    static BEntity* MakeReceived(ByteStreamReader& reader);
+
     std::int32_t GetKind() const { return m_kind; }
     void SetKind(std::int32_t kind) { m_kind = kind; }
     bool IsActive() const { return m_active; }

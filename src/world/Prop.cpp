@@ -379,6 +379,34 @@ void Prop::ApplyNetworkState()
     BEntity::SetPosition(s.position);
 }
 
+BEntity* Prop::MakeReceived(ByteStreamReader& reader)
+{
+    EntityManager* manager = EntityManager::Instance();
+    Prop* prop = manager ? manager->NewProp() : nullptr;
+    if (!prop) {
+        qlog::Write("Failed to allocate lvlObj\n");
+        reader.SetFailed();
+        return nullptr;
+    }
+    prop->Read(reader);
+    if (!reader.Ok()) {
+        prop->Release();
+        return nullptr;
+    }
+    if (!prop->Spawn()) {
+        qlog::Write("Failed to init level;\n");
+        prop->Release();
+        return nullptr;
+    }
+    prop->ApplyNetworkState();
+    return prop;
+}
+
+void Prop::RefreshReceived(BEntity& entity)
+{
+    if (auto* prop = dynamic_cast<Prop*>(&entity)) prop->ApplyNetworkState();
+}
+
 void Prop::CopyFrom(BEntity& other)
 {
     if (auto* prop = dynamic_cast<Prop*>(&other)) {

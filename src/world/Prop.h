@@ -84,6 +84,13 @@ public:
     void ApplyNetworkState();
     void CopyFrom(BEntity& other) override;
 
+    // A network client's own copy of a prop the host's message carries: allocated, its record
+    // read, spawned and placed by the received state. Null when that fails (logged, anything
+    // allocated released; an unreadable record leaves the reader failed).
+    static BEntity* MakeReceived(ByteStreamReader& reader);
+    // A copy that has read a newer record takes its state.
+    static void RefreshReceived(BEntity& entity);
+
     static bool IsKnownKind(std::int32_t kind);
     // A plain name inside the models folder: not empty, not too long, printable, without a
     // folder separator, a drive colon or "..".

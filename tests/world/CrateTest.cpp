@@ -203,16 +203,16 @@ TEST_F(CrateTest, TheRecordCarriesPlaceAndKind)
     crate->Write(writer);
     ASSERT_EQ(writer.Size(), 13u);
 
-    // A client's crate: the record, then the row of its kind.
-    Crate* copy = m_entities->NewCrate();
-    ASSERT_TRUE(copy);
+    // A client's crate: the record, then the row of its kind, then the spawn.
     ByteStreamReader reader(writer.Data(), static_cast<std::uint32_t>(writer.Size()));
-    copy->Read(reader);
-    ASSERT_TRUE(reader.Ok());
-    ASSERT_TRUE(CratePrototypes::Apply(*copy, copy->GetKind()));
+    auto* copy = dynamic_cast<Crate*>(Crate::MakeReceived(reader));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(reader.Ok());
     EXPECT_EQ(copy->GetPosition(), (Vector3{3, 5.4f, 5}));
     EXPECT_EQ(copy->GetModelName(), "RedCrate");
-    EXPECT_TRUE(copy->Spawn());
+    EXPECT_TRUE(copy->Respawns());
+    ASSERT_NE(copy->GetGeom(), nullptr);
+    EXPECT_EQ(copy->GetGeom()->GetData().kind, GeomSensor);
 
     // Hostile records: kinds that are no crate kind, a place that is no number.
     for (std::uint8_t kind : {3, 4, 255}) {
@@ -227,6 +227,20 @@ TEST_F(CrateTest, TheRecordCarriesPlaceAndKind)
         EXPECT_FALSE(bad.Ok()) << int(kind);
         EXPECT_EQ(target->GetKind(), Crate::KindItem);
         target->Release();
+    }
+    // A refused record makes no crate: its place goes back to the pool.
+    {
+        std::vector<std::uint8_t> bytes(writer.Data(), writer.Data() + writer.Size());
+        bytes.at(12) = 9;
+        ByteStreamReader bad(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Crate::MakeReceived(bad), nullptr);
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(bad.Ok());
+        Crate* next = m_entities->NewCrate();
+        m_entities->Delete(next);
+        EXPECT_EQ(m_entities->NewCrate(), next);
+        m_entities->Delete(next);
     }
     std::vector<std::uint8_t> nan = writer.Buffer();
     nan[0] = nan[1] = 0xFF;

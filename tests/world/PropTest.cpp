@@ -248,17 +248,35 @@ TEST_F(PropTest, TheRecordCarriesThePropToAClient)
     EXPECT_EQ(writer.Size(), 1u + 1 + 10 + 4 + 52);
 
     // A client's copy: the record, the spawn, then the received state.
-    Prop* copy = m_entities->NewProp();
+    ByteStreamReader reader(writer.Data(), static_cast<std::uint32_t>(writer.Size()));
+    auto* copy = dynamic_cast<Prop*>(Prop::MakeReceived(reader));
     ASSERT_TRUE(copy);
-    ASSERT_TRUE(ReadInto(*copy, writer.Buffer()));
     EXPECT_EQ(copy->GetKind(), Prop::KindExplosive);
     EXPECT_EQ(copy->GetModelName(), "fuelbarrel");
     EXPECT_EQ(copy->GetMass(), 40.0f);
-    ASSERT_TRUE(copy->Spawn());
-    copy->ApplyNetworkState();
     EXPECT_NEAR((copy->GetBody()->GetPosition() - barrel->GetBody()->GetPosition()).Length(), 0.0f, 1e-5);
     EXPECT_EQ(copy->GetVelocity(), (Vector3{1, 2, 3}));
     EXPECT_EQ(copy->GetPosition(), barrel->GetBody()->GetPosition());
+    // A later record moves the copy.
+    barrel->GetBody()->SetPosition({5, 9, 5});
+    ByteStreamWriter later;
+    barrel->Write(later);
+    ASSERT_TRUE(ReadInto(*copy, later.Buffer()));
+    Prop::RefreshReceived(*copy);
+    EXPECT_EQ(copy->GetBody()->GetPosition(), (Vector3{5, 9, 5}));
+    // A record naming a model that is not there makes no prop.
+    {
+        Prop* other = m_entities->NewProp();
+        ASSERT_TRUE(other->Setup(Prop::KindBreakable, "barrel", ZeroVector, UnitX, UnitY, 40.0f, 60));
+        ByteStreamWriter missing;
+        other->Write(missing);
+        other->Release();
+        std::vector<std::uint8_t> bytes = missing.Buffer();
+        std::memcpy(&bytes[2], "barrex", 6);
+        ByteStreamReader r(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        EXPECT_EQ(Prop::MakeReceived(r), nullptr);
+        EXPECT_NE(LogText().find("Failed to init level;"), std::string::npos);
+    }
 
     // Hostile records are refused whole.
     const std::size_t massAt = 1 + 1 + 10;
