@@ -4,8 +4,10 @@
 #include "math/ByteStreamReader.h"
 #include "render/Frustum.h"
 #include "sound/SoundManager.h"
+#include "world/Crate.h"
 #include "world/Geom.h"
 #include "world/Projectile.h"
+#include "world/Prop.h"
 #include "world/RemoveEntityEvent.h"
 #include "world/Vehicle.h"
 
@@ -146,6 +148,8 @@ std::array<RecordKind, kRecordKinds>& RecordKinds()
         std::array<RecordKind, kRecordKinds> k{};
         k[NetObject::TypeVehicle] = RecordKind{&MakeVehicle, &RefreshVehicle};
         k[NetObject::TypeProjectile] = RecordKind{&MakeProjectile, nullptr};
+        k[NetObject::TypeCrate] = RecordKind{&Crate::MakeReceived, nullptr};
+        k[NetObject::TypeProp] = RecordKind{&Prop::MakeReceived, &Prop::RefreshReceived};
         return k;
     }();
     return kinds;
@@ -163,6 +167,16 @@ const RecordKind* EntityManager::GetRecordKind(std::int32_t type)
     if (type < 0 || type >= kRecordKinds) return nullptr;
     const RecordKind& kind = RecordKinds()[static_cast<std::size_t>(type)];
     return kind.make ? &kind : nullptr;
+}
+
+Crate* EntityManager::NewCrate()
+{
+    return New<Crate>();
+}
+
+Prop* EntityManager::NewProp()
+{
+    return New<Prop>();
 }
 
 BEntity* EntityManager::GetEntity(std::int32_t id) const

@@ -18,8 +18,10 @@
 #include <utility>
 
 class ByteStreamReader;
+class Crate;
 class Frustum;
 class Projectile;
+class Prop;
 class Vehicle;
 
 // How a network client makes its own copy of an entity of one kind from the record a message
@@ -89,7 +91,7 @@ public:
             qlog::Write("<EntityManager::Delete>Entity given back to a pool that did not make it.\n");
     }
 
-    // A new vehicle in the vehicle pool (null when no memory is left).
+    // A new vehicle, crate or prop in its kind's pool (null when no memory is left).
     Vehicle* NewVehicle();
     // A new projectile in the projectile pool, not yet a copy of any prototype (null when no
     // memory is left).
@@ -99,6 +101,8 @@ public:
     // props are set by their kinds. Null for a type that no kind has set (or out of range).
     static void SetRecordKind(std::int32_t type, RecordKind kind);
     static const RecordKind* GetRecordKind(std::int32_t type);
+    Crate* NewCrate();
+    Prop* NewProp();
 
     // True when T's pool made this entity (and has not yet taken it back).
     template <class T>

@@ -110,8 +110,7 @@ bool Vehicle::Spawn()
 
     // The items start empty; the weapons are loaded. The turret sits on the first hardpoint and
     // fires from the muzzle of the weapon in hand.
-    m_items.fill(0);
-    m_itemTime = 0.0f;
+    m_itemManager.Initialize(*this);
     m_weapons.Initialize(*this);
     m_weapons.SetTurretOffset(model->HardpointCount() > 0 ? model->Hardpoints().front().position : ZeroVector);
     const ModelHandle* weaponModel = m_weapons.CurrentModel();
@@ -237,6 +236,7 @@ void Vehicle::Cleanup()
     StopScreech();
     ReleaseEmitters();
     m_weapons.Release();
+    m_itemManager.Release();
     m_car.Release();
     m_contacts.clear();
     // The driver's sensors live in the physics world too.
@@ -279,7 +279,7 @@ void Vehicle::UpdateFor(float frameMs)
     if (m_controller) m_controller->Update(*this, dt);
     UpdateMatrix();
     m_weapons.AddTimeSinceShot(dt);
-    m_itemTime += dt;
+    m_itemManager.AddTime(dt);
     m_hitSoundTimer += dt;
 
     const int d = m_damageDealt;
@@ -298,8 +298,10 @@ void Vehicle::UpdateFor(float frameMs)
     }
     m_damageDealt = 0;
 
+    ItemClock clock = ItemClock::Now();
+    clock.frameMs = dt;
     for (std::size_t i = 0; i < m_activeItems.size();) {
-        const bool done = !Links().updateItem || Links().updateItem(*this, m_activeItems[i]);
+        const bool done = m_itemManager.UpdateItem(m_activeItems[i], clock);
         if (done) m_activeItems.erase(m_activeItems.begin() + static_cast<std::ptrdiff_t>(i));
         else ++i;
     }
@@ -566,7 +568,7 @@ void Vehicle::Write(ByteStreamWriter& writer)
     writer.WriteUInt8(m_shieldFlags);
     m_car.Write(writer);
     for (std::int16_t count : m_weapons.Ammunition()) writer.WriteInt16(count);
-    for (std::int16_t count : m_items) writer.WriteInt16(count);
+    for (std::int16_t count : m_itemManager.Counts()) writer.WriteInt16(count);
     const std::size_t used = std::min<std::size_t>(m_itemsToSend.size(), 255);
     writer.WriteUInt8(static_cast<std::uint8_t>(used));
     for (std::size_t i = 0; i < used; ++i) writer.WriteUInt8(m_itemsToSend[i]);
@@ -613,9 +615,9 @@ void Vehicle::Read(ByteStreamReader& reader)
     m_shieldFlags = shields;
     m_received = state;
     m_weapons.Ammunition() = ammo;
-    m_items = items;
-    if (Links().useItem)
-        for (std::uint8_t id : used) Links().useItem(*this, id);
+    m_itemManager.Counts() = items;
+    const ItemClock clock = ItemClock::Now();
+    for (std::uint8_t id : used) m_itemManager.ShowUse(id, clock);
 }
 
 void Vehicle::ApplyNetworkState(const Vehicle& source)

@@ -6,6 +6,7 @@
 #include "world/BEntity.h"
 #include "world/BodyStateSet.h"
 #include "world/CarPhysics.h"
+#include "world/ItemManager.h"
 #include "world/WeaponManager.h"
 
 #include <array>
@@ -72,15 +73,12 @@ public:
     static constexpr float NameTagDistanceSquared = 122500.0f;
 
     // What the car needs of the game around it that is not there yet: the players (which car is
-    // the local player's, who drives a car), the server's damage message to a remote driver, and
-    // the items' use and update callbacks. Empty functions mean: no local car, nobody drives,
-    // nothing is sent, items do nothing (an update answers "done").
+    // the local player's, who drives a car) and the server's damage message to a remote driver.
+    // Empty functions mean: no local car, nobody drives, nothing is sent.
     struct GameLinks {
         std::function<const Vehicle*()> localVehicle;
         std::function<bool(std::int32_t entityId, std::string& name)> findDriver;
         std::function<void(Vehicle& vehicle, int level)> sendDamage;
-        std::function<void(Vehicle& vehicle, std::uint8_t item)> useItem;
-        std::function<bool(Vehicle& vehicle, std::uint8_t item)> updateItem;
     };
     static void SetGameLinks(GameLinks links);
     static const GameLinks& Links();
@@ -210,13 +208,18 @@ public:
     WeaponManager& GetWeapons() { return m_weapons; }
     const WeaponManager& GetWeapons() const { return m_weapons; }
     std::array<std::int16_t, WeaponSlots>& Ammunition() { return m_weapons.Ammunition(); }
+    // A pickup's ammunition for a slot (0 to 7; others are ignored), kept within what the count
+    // holds.
+    void AddAmmunition(int slot, int amount) { m_weapons.AddAmmunition(slot, amount); }
     int GetCurrentWeapon() const { return m_weapons.GetCurrentWeapon(); }
     void SetCurrentWeapon(int slot) { m_weapons.SetCurrentWeapon(slot); }
     float GetTimeSinceShot() const { return m_weapons.GetTimeSinceShot(); }
-    // What the items keep until the item manager takes over: the count per kind, the time
-    // accumulator, the items running and the items used since the last snapshot.
-    std::array<std::int16_t, ItemKinds>& Items() { return m_items; }
-    float GetItemTime() const { return m_itemTime; }
+    // The power-ups: the held item, the items' copies, the counts and the time accumulator; and
+    // the items running and the items used since the last snapshot.
+    ItemManager& GetItemManager() { return m_itemManager; }
+    const ItemManager& GetItemManager() const { return m_itemManager; }
+    std::array<std::int16_t, ItemKinds>& Items() { return m_itemManager.Counts(); }
+    float GetItemTime() const { return m_itemManager.GetTimeAccumulator(); }
     std::vector<std::uint8_t>& ActiveItems() { return m_activeItems; }
     std::vector<std::uint8_t>& ItemsToSend() { return m_itemsToSend; }
 
@@ -264,8 +267,7 @@ private:
 
     WeaponManager m_weapons;
 
-    std::array<std::int16_t, ItemKinds> m_items{};
-    float m_itemTime = 0.0f;
+    ItemManager m_itemManager;
     std::vector<std::uint8_t> m_activeItems;
     std::vector<std::uint8_t> m_itemsToSend;
 

@@ -632,21 +632,18 @@ protected:
 TEST_F(VehicleRecordTest, RoundTrip)
 {
     EXPECT_EQ(record.Size(), 4u + 4 + 1 + 1 + 261 + 16 + 10 + 1 + 2);
-    std::vector<std::uint8_t> used;
-    Vehicle::GameLinks links;
-    links.useItem = [&](Vehicle& v, std::uint8_t item) {
-        EXPECT_EQ(&v, copy);
-        used.push_back(item);
-    };
-    Vehicle::SetGameLinks(links);
+    testing::internal::CaptureStdout();
     ASSERT_TRUE(ReadInto(record.Buffer()));
+    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(copy->GetHealth(), 640);
     EXPECT_EQ(copy->GetLives(), 2);
     EXPECT_EQ(copy->GetFrags(), -3);
     EXPECT_EQ(copy->GetShieldFlags(), Vehicle::ReflectingShield);
     EXPECT_EQ(copy->Ammunition(), source->Ammunition());
     EXPECT_EQ(copy->Items(), source->Items());
-    EXPECT_EQ(used, (std::vector<std::uint8_t>{1, 4}));
+    // The announced health pack (item 1) started on the copy: its sparkles and its log line.
+    EXPECT_NE(copy->GetItemManager().GetItem(ItemHealthPack).emitter, nullptr);
+    EXPECT_NE(log.find("Healthpack used."), std::string::npos);
     EXPECT_EQ(copy->GetReceivedState().chassis.position, (Vector3{10, 20, 30}));
     // Reading moves nothing; applying does.
     EXPECT_EQ(copy->GetCar().GetChassis().GetPosition(), Vehicle::FirstAppearance);
@@ -697,10 +694,6 @@ TEST_F(VehicleRecordTest, HostileRecordsAreRefusedWhole)
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = record.Buffer();
         c.spoil(bytes);
-        int calls = 0;
-        Vehicle::GameLinks links;
-        links.useItem = [&](Vehicle&, std::uint8_t) { ++calls; };
-        Vehicle::SetGameLinks(links);
         testing::internal::CaptureStdout();
         EXPECT_FALSE(ReadInto(bytes)) << c.what;
         testing::internal::GetCapturedStdout();
@@ -708,7 +701,7 @@ TEST_F(VehicleRecordTest, HostileRecordsAreRefusedWhole)
         EXPECT_EQ(copy->GetLives(), 3) << c.what;
         EXPECT_EQ(copy->Ammunition()[0], 999) << c.what;  // the gun's rounds at spawn
         EXPECT_EQ(copy->GetReceivedState().chassis.position, ZeroVector) << c.what;
-        EXPECT_EQ(calls, 0) << c.what;
+        EXPECT_EQ(copy->GetItemManager().GetItem(ItemHealthPack).emitter, nullptr) << c.what;
     }
 }
 

@@ -917,6 +917,17 @@ void PlaceCratesAndProps(const BigLevel& level, float finishAt, LevelDescription
     }
 }
 
+// A blue and a red crate side by side on the first straight, just past the line: the race's
+// first power-ups, in sight of the grid.
+void PlaceStartCrates(const BigLevel& level, float finishAt, LevelDescription& out)
+{
+    const RoadSample& r = level.circuit.At(finishAt + 30.0f);
+    for (int kind = 0; kind < 2; ++kind) {
+        const float w = kind == 0 ? -4.5f : 4.5f;
+        out.spawnPoints.push_back(MakeCrate(kind, r.At(w) + Vector3{0.0f, kCrateLift, 0.0f}, r.tangent));
+    }
+}
+
 // The built-in spawn points must stand just above the ground the level's triangles make, the
 // first appearance must have ground under it, and the circuit must keep clear of both.
 bool CheckBigLevel(const BigLevel& level)
@@ -991,6 +1002,7 @@ bool GenerateTestBig(const std::string& dataDir)
     out.ambient = {0.36f, 0.38f, 0.44f};
     const float finishAt = kApronAt + kApronFlat + kApronTaper + 10.0f;
     PlaceCratesAndProps(level, finishAt, out);
+    PlaceStartCrates(level, finishAt, out);
     out.tree = LevelWriter::BuildTree(out.vertices, out.groups, {600, 6, 16.0f});
     return LevelWriter::Write(dataDir + "/levels/Test_Big.qor", out);
 }

@@ -311,6 +311,43 @@ void RecordSeeds()
     Save("byte_stream", "string-too-long.bin", w.Buffer());
 }
 
+// The crate and prop records a client reads from the host's snapshots: the first byte picks the
+// record (0 a prop, 1 a crate).
+void EntityRecordSeeds()
+{
+    ByteStreamWriter w;
+    w.WriteUInt8(0);
+    w.WriteUInt8(3);
+    WriteString(w, "fuelbarrel");
+    w.WriteFloat(40.0f);
+    WriteState(w, {12, 1.6f, -30}, Quaternion{}, {0, 0.2f, 0}, {3, 0, 1});
+    Save("entity_records", "prop.bin", w.Buffer());
+    w.Clear();
+    w.WriteUInt8(0);
+    w.WriteUInt8(0);
+    WriteString(w, "wall");
+    w.WriteFloat(500.0f);
+    WriteState(w, {0, 3, -15}, Quaternion{0.7071f, 0, 0.7071f, 0}, {}, {});
+    Save("entity_records", "wall.bin", w.Buffer());
+    w.Clear();
+    w.WriteUInt8(0);
+    w.WriteUInt8(1);
+    WriteString(w, "../Models/barrel");
+    w.WriteFloat(40.0f);
+    WriteState(w, {}, Quaternion{}, {}, {});
+    Save("entity_records", "prop-path.bin", w.Buffer());
+    w.Clear();
+    w.WriteUInt8(1);
+    WriteVector3(w, {10, 1.4f, 5});
+    w.WriteUInt8(2);
+    Save("entity_records", "crate.bin", w.Buffer());
+    w.Clear();
+    w.WriteUInt8(1);
+    WriteVector3(w, {10, 1.4f, 5});
+    w.WriteUInt8(3);
+    Save("entity_records", "crate-kind-3.bin", w.Buffer());
+}
+
 // Navigation meshes: two cells with their routes, the same saved before the routes were built,
 // a field of squares with a full table, and a cell of four corners beside a line of two.
 // Projectile records as the host sends them: a kind byte, position, direction, up, speed.
@@ -457,6 +494,7 @@ int main(int argc, char** argv)
     ImageSeeds();
     RecordSeeds();
     ProjectileSeeds();
+    EntityRecordSeeds();
     NavMeshSeeds();
     NavMeshBuilderSeeds();
     return 0;

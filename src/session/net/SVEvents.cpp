@@ -269,8 +269,7 @@ void SV_WorldState_Event::Write(ByteStreamWriter& writer)
             const auto* car = dynamic_cast<const Vehicle*>(player->GetEntity());
             WriteVector3(writer, car ? car->AimDirection() : Vector3{});
             writer.WriteUInt8(car ? static_cast<std::uint8_t>(car->GetCurrentWeapon()) : 0);
-            // Items come with their manager; until then a car holds none.
-            writer.WriteUInt8(car ? CL_Input_Event::NoItem : 0);
+            writer.WriteUInt8(car ? car->GetItemManager().GetCurrentItem() : 0);
         }
 }
 

@@ -22,12 +22,12 @@ void SendControlsEvent::HandleEvent()
     if (const InputManager* manager = InputManager::Instance())
         for (int i = 0; i < kActionCount; ++i)
             if (manager->IsActionHeld(static_cast<InputAction>(i))) input->inputBits |= 1u << i;
-    // Items come with their manager; until then the car holds none.
     input->heldItem = CL_Input_Event::NoItem;
     const EntityManager* entities = EntityManager::Instance();
     if (const auto* vehicle = entities ? dynamic_cast<const Vehicle*>(entities->GetEntity(local->entityId)) : nullptr) {
         input->aim = vehicle->AimDirection();
         input->weaponSlot = static_cast<std::uint8_t>(vehicle->GetCurrentWeapon());
+        input->heldItem = vehicle->GetItemManager().GetCurrentItem();
     } else {
         input->heldItem = 0;
     }

@@ -13,7 +13,10 @@
 #include "session/net/SVEvents.h"
 #include "sound/SoundManager.h"
 #include "world/AddEntityEvent.h"
+#include "world/Crate.h"
 #include "world/EntityManager.h"
+#include "world/LevelManager.h"
+#include "world/Prop.h"
 #include "world/RemoveEntityEvent.h"
 #include "world/Vehicle.h"
 
@@ -128,6 +131,7 @@ void Server::InstallHostHooks()
                                      [](std::int32_t id) {
                                          if (Server* server = Server::Instance()) server->SendEntityRemoved(id);
                                      }});
+    if (LevelManager* levels = LevelManager::Instance()) levels->SetServerHandOver(LevelHandOver());
     LinkPlayersToVehicles();
     Vehicle::GameLinks links = Vehicle::Links();
     links.sendDamage = [](Vehicle& vehicle, int level) {
@@ -144,6 +148,7 @@ void Server::InstallHostHooks()
 void Server::RemoveHostHooks()
 {
     if (EntityManager* entities = EntityManager::Instance()) entities->SetHostBroadcasts({});
+    if (LevelManager* levels = LevelManager::Instance()) levels->SetServerHandOver({});
     Vehicle::GameLinks links = Vehicle::Links();
     links.sendDamage = nullptr;
     Vehicle::SetGameLinks(std::move(links));
@@ -320,6 +325,50 @@ void Server::RegisterEntity(BEntity* entity)
     ++m_nextEntityId;
 }
 
+LevelManager::ServerHandOver Server::LevelHandOver()
+{
+    LevelManager::ServerHandOver handOver;
+    handOver.spawnCrate = [](int prototype, const Vector3& position, const Vector3& direction, const Vector3& up) {
+        if (Server* server = Server::Instance()) server->SpawnEntity(prototype, position, direction, up);
+    };
+    handOver.spawnProp = [](const LevelManager::LevelProp& object) {
+        if (Server* server = Server::Instance()) server->SpawnLevelProp(object);
+    };
+    return handOver;
+}
+
+void Server::SpawnEntity(int spawnType, const Vector3& position, const Vector3& direction, const Vector3& up)
+{
+    EntityManager* entities = EntityManager::Instance();
+    Crate* crate = entities ? entities->NewCrate() : nullptr;
+    if (!crate) {
+        qlog::Write("Error Allocating a Spawn Entity\n");
+        return;
+    }
+    if (!CratePrototypes::Apply(*crate, spawnType)) {
+        qlog::Printf("{Server::SpawnEntity} No crate of spawn type %d.\n", spawnType);
+        crate->Release();
+        return;
+    }
+    crate->SetPosition(position + Vector3{0.0f, 1.4f, 0.0f});
+    crate->SetDirection(direction);
+    crate->SetUp(up);
+    RegisterEntity(crate);
+}
+
+void Server::SpawnLevelProp(const LevelManager::LevelProp& object)
+{
+    EntityManager* entities = EntityManager::Instance();
+    Prop* prop = entities ? entities->NewProp() : nullptr;
+    if (!prop) return;
+    if (!prop->Setup(object.propKind, object.modelName, object.position, object.direction, object.up, object.mass,
+                     object.health)) {
+        prop->Release();
+        return;
+    }
+    RegisterEntity(prop);
+}
+
 void Server::RemoveEntity(BEntity* entity)
 {
     if (!entity || entity->IsRemovalPending()) return;
@@ -458,6 +507,7 @@ void Server::ApplyPlayerInput(std::uint32_t bits, Player& player)
     vehicle->GetCar().Drive(mode, steer);
     vehicle->SyncPoseFromChassis();
     weapons.UpdateMuzzle(vehicle->ChassisRotation(), vehicle->GetPosition(), mouseAim);
+    if (Held(bits, ActionUseItem)) vehicle->GetItemManager().UseItem();
     if (Held(bits, ActionFirePrimary)) weapons.Fire();
 }
 

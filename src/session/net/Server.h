@@ -4,6 +4,7 @@
 #include "app/Singleton.h"
 #include "math/Vector3.h"
 #include "platform/net/ServerSession.h"
+#include "world/LevelManager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -73,6 +74,14 @@ public:
 
     // Gives the entity the next id and adds it at the next dispatch.
     void RegisterEntity(BEntity* entity);
+    // A crate of the prototype row (the level's spawn type) 1.4 above the point, registered.
+    void SpawnEntity(int spawnType, const Vector3& position, const Vector3& direction, const Vector3& up);
+    // A prop made from a level's placed object and registered; one that cannot be made is
+    // released.
+    void SpawnLevelProp(const LevelManager::LevelProp& object);
+    // What the level manager hands to the hosting server: its spawn points become crates, its
+    // placed objects props. Installed while this process hosts.
+    static LevelManager::ServerHandOver LevelHandOver();
     // Removes it at the next dispatch, once however often it is asked.
     void RemoveEntity(BEntity* entity);
     std::int32_t GetNextEntityId() const { return m_nextEntityId; }
