@@ -294,11 +294,22 @@ public:
         }
         Frustum frustum;
         frustum.Build(view, projection);
-        gd->GetSkyBox().Render(m_camera->GetEye());
+        static const char* exp = std::getenv("QOR_EXP");
+        const std::string e = exp ? exp : "";
+        if (e != "nosky") gd->GetSkyBox().Render(m_camera->GetEye());
         m_device->SetTransform(TransformType::World, IdentityMatrix);
-        m_levelNodes = LevelManager::Instance()->Render(frustum);
+        const auto d0 = m_device->DrawCount();
+        const auto p0 = m_device->PrimitiveCount();
+        const auto t0 = Clock::now();
+        if (e != "nolevel") m_levelNodes = LevelManager::Instance()->Render(frustum);
+        const auto t1 = Clock::now();
         m_device->EndScene();
+        const auto t2 = Clock::now();
         m_device->Present();
+        const auto t3 = Clock::now();
+        if (std::getenv("QOR_TRACE") && ++m_traced % 100 == 0)
+            std::fprintf(stderr, "level draws %d tris %d submit %.3f flush %.3f present %.3f\n", int(m_device->DrawCount() - d0), int(m_device->PrimitiveCount() - p0),
+                         Ms(t0, t1), Ms(t1, t2), Ms(t2, t3));
     }
 
     void EmptyFrame()
@@ -329,6 +340,7 @@ private:
     std::unique_ptr<HudStateManager> m_hud;
     RaceOwner m_owner;
     int m_levelNodes = 0;
+    int m_traced = 0;
 };
 
 std::unique_ptr<WorkFolder> g_folder;

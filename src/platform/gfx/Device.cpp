@@ -157,10 +157,11 @@ const uint8_t* OffsetPointer(size_t offset)
     return reinterpret_cast<const uint8_t*>(uintptr_t(offset));
 }
 
-// The largest index among count indices from first.
-uint32_t MaxIndex(const uint8_t* data, uint32_t first, uint32_t count, bool wide)
+// The smallest and largest index among count indices from first.
+void IndexRange(const uint8_t* data, uint32_t first, uint32_t count, bool wide, uint32_t& smallest, uint32_t& largest)
 {
-    uint32_t largest = 0;
+    smallest = UINT32_MAX;
+    largest = 0;
     for (uint32_t i = first; i < first + count; ++i) {
         uint32_t v;
         if (wide) {
@@ -170,9 +171,9 @@ uint32_t MaxIndex(const uint8_t* data, uint32_t first, uint32_t count, bool wide
             std::memcpy(&s, data + size_t(i) * 2, 2);
             v = s;
         }
+        smallest = std::min(smallest, v);
         largest = std::max(largest, v);
     }
-    return largest;
 }
 
 GLint GlAddress(uint32_t a)
@@ -1141,6 +1142,7 @@ Result Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* 
     }
     glBindVertexArray(0);
     ++m_drawCount;
+    m_primitiveCount += primitiveCount;
     return kOk;
 }
 
@@ -1173,9 +1175,19 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint
     const uint32_t elementSize = LayoutOf(m_state.fvf).stride;
     if (m_stream->Size() < m_streamOffset + elementSize) return kInvalidCall;
     const uint64_t available = (uint64_t(m_stream->Size()) - m_streamOffset - elementSize) / stride + 1;
-    const int64_t highest = int64_t(MaxIndex(m_indices->Contents(), startIndex, count,
-                                             m_indices->Format() == IndexFormat::Index32)) + baseVertex;
-    if (highest < 0 || uint64_t(highest) >= available) return kInvalidCall;
+    // The buffer's bounds settle most draws; only where they do not are this draw's own indices
+    // looked at.
+    const int64_t lowestBound = int64_t(m_indices->LowestIndex()) + baseVertex;
+    const int64_t highestBound = int64_t(m_indices->HighestIndex()) + baseVertex;
+    if (lowestBound < 0 || uint64_t(highestBound) >= available) {
+        uint32_t smallest = 0, largest = 0;
+        IndexRange(m_indices->Contents(), startIndex, count, m_indices->Format() == IndexFormat::Index32, smallest,
+                   largest);
+        // A base vertex that takes an index below the first vertex reads before the buffer.
+        const int64_t lowest = int64_t(smallest) + baseVertex;
+        const int64_t highest = int64_t(largest) + baseVertex;
+        if (lowest < 0 || uint64_t(highest) >= available) return kInvalidCall;
+    }
     return Draw(type, primitiveCount, OffsetPointer(m_streamOffset), m_stream->GlName(), stride, 0,
                 OffsetPointer(size_t(startIndex) * m_indices->IndexSize()), m_indices->GlName(), m_indices->Format(),
                 baseVertex, true);

@@ -123,6 +123,7 @@ public:
                                   const void* indices, IndexFormat format, const void* vertices, uint32_t stride);
     // Draws issued since the device was made.
     uint64_t DrawCount() const { return m_drawCount; }
+    uint64_t PrimitiveCount() const { return m_primitiveCount; }
 
     std::unique_ptr<Buffer> CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool);
     std::unique_ptr<Buffer> CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool pool);
@@ -191,6 +192,7 @@ private:
     bool m_inScene = false;
     uint64_t m_presentCount = 0;
     uint64_t m_drawCount = 0;
+    uint64_t m_primitiveCount = 0;
 
     Buffer* m_stream = nullptr;
     uint32_t m_streamOffset = 0;
