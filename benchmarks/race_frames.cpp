@@ -6,11 +6,18 @@
 // shadows, the cars' particles and the race HUD's texts. Each pass of the measuring loop draws,
 // one after the other, the race frame (in the in-game frame order), the level alone from the same
 // chase camera (sky and level), and an empty frame (clear and present), so all three see the same
-// state of the machine. Figures are medians over the passes, in milliseconds:
+// state of the machine (a machine shared with other work moves all three together). Figures
+// are medians over the passes, in milliseconds unless said:
 //   race_ms, level_ms, empty_ms    the three frames
-//   race/level, level/empty        their ratios
+//   race/level, level/empty        their ratios, pass by pass
 //   logic_%                        game logic and physics as a share of the race frame
 //   physics_ms, logic_ms, draw_ms  the race frame's physics step, all of its logic, its drawing
+// and means over the passes:
+//   *_cpu_ms, *_main_cpu_ms        CPU time of the frame in every thread of the program (a
+//                                  software GL rasterises on threads of its own) and in the main
+//                                  thread alone; steadier than the wall clock on a busy machine
+//   *_draws, *_triangles           what the frame hands to GL
+// QOR_BENCH_SHOTS=<folder> saves the last race and level frames there as PNG.
 // The load case times the race's load (level, textures, collision mesh, race file, navigation
 // mesh) from nothing; "navmesh" says which navigation mesh it read.
 #include <benchmark/benchmark.h>
@@ -25,6 +32,7 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "ai/NavMesh.h"
@@ -67,6 +75,15 @@ constexpr const char* kNavigationMesh = "navMesh.mesh";
 double Ms(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// CPU time in ms: of the whole process (the renderer's own threads included) or of this thread.
+double CpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0);
 }
 
 double Median(std::vector<double> values)
@@ -294,22 +311,11 @@ public:
         }
         Frustum frustum;
         frustum.Build(view, projection);
-        static const char* exp = std::getenv("QOR_EXP");
-        const std::string e = exp ? exp : "";
-        if (e != "nosky") gd->GetSkyBox().Render(m_camera->GetEye());
+        gd->GetSkyBox().Render(m_camera->GetEye());
         m_device->SetTransform(TransformType::World, IdentityMatrix);
-        const auto d0 = m_device->DrawCount();
-        const auto p0 = m_device->PrimitiveCount();
-        const auto t0 = Clock::now();
-        if (e != "nolevel") m_levelNodes = LevelManager::Instance()->Render(frustum);
-        const auto t1 = Clock::now();
+        m_levelNodes = LevelManager::Instance()->Render(frustum);
         m_device->EndScene();
-        const auto t2 = Clock::now();
         m_device->Present();
-        const auto t3 = Clock::now();
-        if (std::getenv("QOR_TRACE") && ++m_traced % 100 == 0)
-            std::fprintf(stderr, "level draws %d tris %d submit %.3f flush %.3f present %.3f\n", int(m_device->DrawCount() - d0), int(m_device->PrimitiveCount() - p0),
-                         Ms(t0, t1), Ms(t1, t2), Ms(t2, t3));
     }
 
     void EmptyFrame()
@@ -340,7 +346,6 @@ private:
     std::unique_ptr<HudStateManager> m_hud;
     RaceOwner m_owner;
     int m_levelNodes = 0;
-    int m_traced = 0;
 };
 
 std::unique_ptr<WorkFolder> g_folder;
@@ -355,21 +360,46 @@ void InterleavedFrames(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    std::vector<double> raceMs, levelMs, emptyMs, physicsMs, logicMs, drawMs;
+    std::vector<double> raceMs, levelMs, emptyMs, physicsMs, logicMs, drawMs, raceToLevel, levelToEmpty, logicShare;
+    // CPU time per frame, summed over the passes: all threads, and the main thread alone.
+    double cpu[3] = {}, mainCpu[3] = {};
+    // Draws and triangles per frame.
+    platform::gfx::Device* device = GraphicsDevice::Instance()->GetDevice();
+    std::uint64_t draws[3] = {}, triangles[3] = {};
     for (auto _ : state) {
+        const std::uint64_t d0 = device->DrawCount(), t0 = device->PrimitiveCount();
+        const double p0 = CpuMs(RUSAGE_SELF), m0 = CpuMs(RUSAGE_THREAD);
         const Clock::time_point a = Clock::now();
         const QuickRace::Split split = race.RaceFrame();
         const Clock::time_point b = Clock::now();
+        const double p1 = CpuMs(RUSAGE_SELF), m1 = CpuMs(RUSAGE_THREAD);
+        const std::uint64_t d1 = device->DrawCount(), t1 = device->PrimitiveCount();
         race.LevelFrame();
         const Clock::time_point c = Clock::now();
+        const double p2 = CpuMs(RUSAGE_SELF), m2 = CpuMs(RUSAGE_THREAD);
+        const std::uint64_t d2 = device->DrawCount(), t2 = device->PrimitiveCount();
         race.EmptyFrame();
         const Clock::time_point d = Clock::now();
+        const double p3 = CpuMs(RUSAGE_SELF), m3 = CpuMs(RUSAGE_THREAD);
+        draws[0] += d1 - d0;
+        draws[1] += d2 - d1;
+        triangles[0] += t1 - t0;
+        triangles[1] += t2 - t1;
+        cpu[0] += p1 - p0;
+        cpu[1] += p2 - p1;
+        cpu[2] += p3 - p2;
+        mainCpu[0] += m1 - m0;
+        mainCpu[1] += m2 - m1;
+        mainCpu[2] += m3 - m2;
         raceMs.push_back(Ms(a, b));
         levelMs.push_back(Ms(b, c));
         emptyMs.push_back(Ms(c, d));
         physicsMs.push_back(split.physics);
         logicMs.push_back(split.logic);
         drawMs.push_back(split.draw);
+        raceToLevel.push_back(Ms(a, b) / Ms(b, c));
+        levelToEmpty.push_back(Ms(b, c) / Ms(c, d));
+        logicShare.push_back(100.0 * split.logic / Ms(a, b));
         state.SetIterationTime(Ms(a, b) * 0.001);
     }
     if (const char* shots = std::getenv("QOR_BENCH_SHOTS")) {
@@ -382,12 +412,22 @@ void InterleavedFrames(benchmark::State& state)
     state.counters["race_ms"] = racem;
     state.counters["level_ms"] = levelm;
     state.counters["empty_ms"] = emptym;
-    state.counters["race/level"] = levelm > 0 ? racem / levelm : 0.0;
-    state.counters["level/empty"] = emptym > 0 ? levelm / emptym : 0.0;
+    state.counters["race/level"] = Median(raceToLevel);
+    state.counters["level/empty"] = Median(levelToEmpty);
     state.counters["physics_ms"] = Median(physicsMs);
     state.counters["logic_ms"] = Median(logicMs);
     state.counters["draw_ms"] = Median(drawMs);
-    state.counters["logic_%"] = racem > 0 ? 100.0 * Median(logicMs) / racem : 0.0;
+    state.counters["logic_%"] = Median(logicShare);
+    const double passes = double(std::max<std::int64_t>(state.iterations(), 1));
+    const char* kinds[] = {"race", "level", "empty"};
+    for (int i = 0; i < 3; ++i) {
+        state.counters[std::string(kinds[i]) + "_cpu_ms"] = cpu[i] / passes;
+        state.counters[std::string(kinds[i]) + "_main_cpu_ms"] = mainCpu[i] / passes;
+    }
+    for (int i = 0; i < 2; ++i) {
+        state.counters[std::string(kinds[i]) + "_draws"] = double(draws[i]) / passes;
+        state.counters[std::string(kinds[i]) + "_triangles"] = double(triangles[i]) / passes;
+    }
     state.counters["level_nodes"] = race.LevelNodes();
     state.counters["cars_drawn"] = race.GetCamera().EntitiesDrawn();
     race.Stop();

@@ -1118,6 +1118,17 @@ Result Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* 
     const bool points = type == PrimitiveType::PointList;
     Program* program = m_pass ? m_pass->GetProgram() : nullptr;
     if (program && program->Name()) {
+        // The alpha test and fog as the shaders' epilogue applies them (see UploadCommon).
+        const uint32_t* rs = m_state.rs;
+        // A compare function out of range passes everything, as the general program does.
+        const uint32_t func = rs[int(RenderState::AlphaFunc)];
+        const uint32_t alphaFunc =
+            rs[int(RenderState::AlphaTestEnable)] ? (func >= kCmpNever && func < kCmpAlways ? func : kCmpAlways) : 0;
+        const uint32_t table = rs[int(RenderState::FogTableMode)], vertex = rs[int(RenderState::FogVertexMode)];
+        const uint32_t mode = table != kFogNone ? table : vertex;
+        const bool fog = rs[int(RenderState::FogEnable)] && mode != kFogNone && mode <= kFogLinear;
+        if (Program* special = m_pass->SelectProgram(alphaFunc, fog ? mode : 0); special && special->Name())
+            program = special;
         glUseProgram(program->Name());
         UploadCommon(*program, points);
         if (program->Common().texture0 >= 0) {

@@ -42,6 +42,9 @@ class PassBinding {
 public:
     virtual ~PassBinding() = default;
     virtual Program* GetProgram() = 0;
+    // The program made for the draw's alpha test and fog (see shader::FragmentVariant), or the
+    // general one when that cannot be made; Commit then fills the program chosen last.
+    virtual Program* SelectProgram(uint32_t alphaFunc, uint32_t fogMode) = 0;
     virtual void Commit() = 0;
 };
 

@@ -59,10 +59,10 @@ float qorFogDepthOf(vec4 clip)
 )GLSL";
 
 const char* kFragmentHelpers = R"GLSL(
-bool qorAlphaPasses(float alpha)
+bool qorAlphaPassesWith(int func, float alpha)
 {
     float v = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);
-    switch (qorAlphaFunc) {
+    switch (func) {
     case 1: return false;
     case 2: return v < qorAlphaRef;
     case 3: return v == qorAlphaRef;
@@ -74,14 +74,18 @@ bool qorAlphaPasses(float alpha)
     }
 }
 
-vec3 qorApplyFog(vec3 color, float depth)
+bool qorAlphaPasses(float alpha)
 {
-    if (!qorFog) return color;
+    return qorAlphaPassesWith(qorAlphaFunc, alpha);
+}
+
+vec3 qorApplyFogMode(int mode, vec3 color, float depth)
+{
     float f;
-    if (qorFogMode == 3) {
+    if (mode == 3) {
         float range = qorFogParams.y - qorFogParams.x;
         f = range != 0.0 ? (qorFogParams.y - depth) / range : 1.0;
-    } else if (qorFogMode == 1) {
+    } else if (mode == 1) {
         f = exp(-qorFogParams.z * depth);
     } else {
         float d = qorFogParams.z * depth;
@@ -89,6 +93,12 @@ vec3 qorApplyFog(vec3 color, float depth)
     }
     f = clamp(f, 0.0, 1.0);
     return mix(qorFogColor, color, f);
+}
+
+vec3 qorApplyFog(vec3 color, float depth)
+{
+    if (!qorFog) return color;
+    return qorApplyFogMode(qorFogMode, color, depth);
 }
 )GLSL";
 
@@ -339,8 +349,16 @@ void main()
 {
     qorFragColor = vec4(1.0);
     qorUserMain();
+#ifndef QOR_ALPHA_FUNC
     if (qorAlphaTest && !qorAlphaPasses(qorFragColor.a)) discard;
+#elif QOR_ALPHA_FUNC != 0
+    if (!qorAlphaPassesWith(QOR_ALPHA_FUNC, qorFragColor.a)) discard;
+#endif
+#ifndef QOR_FOG_MODE
     qorFragColor.rgb = qorApplyFog(qorFragColor.rgb, qorFogDepthV);
+#elif QOR_FOG_MODE != 0
+    qorFragColor.rgb = qorApplyFogMode(QOR_FOG_MODE, qorFragColor.rgb, qorFogDepthV);
+#endif
 }
 )GLSL";
 
@@ -376,6 +394,14 @@ std::string EffectFragmentPrelude()
 std::string EffectFragmentEpilogue()
 {
     return kEffectFragmentEpilogue;
+}
+
+std::string FragmentVariant(const std::string& source, uint32_t alphaFunc, uint32_t fogMode)
+{
+    const size_t line = source.find('\n');
+    if (line == std::string::npos) return source;
+    return source.substr(0, line + 1) + "#define QOR_ALPHA_FUNC " + std::to_string(alphaFunc) + "\n#define QOR_FOG_MODE " +
+           std::to_string(fogMode) + "\n" + source.substr(line + 1);
 }
 
 }  // namespace platform::gfx::shader

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // GLSL text of the graphics layer: the built-in program that stands in for the fixed-function
@@ -32,5 +33,14 @@ std::string EffectVertexPrelude();
 std::string EffectVertexEpilogue();
 std::string EffectFragmentPrelude();
 std::string EffectFragmentEpilogue();
+
+// An effect's whole fragment source made for one alpha test and one fog of the device: the
+// comparison (0 none, else the compare function) and the fog mode (0 none) are fixed in the
+// code instead of read from uniforms. A software rasteriser runs every branch of a uniform
+// test for each pixel; the fixed program runs only its own.
+std::string FragmentVariant(const std::string& source, uint32_t alphaFunc, uint32_t fogMode);
+// How many of them a pass can have, and which one a device state asks for.
+constexpr uint32_t kFragmentVariants = 9 * 4;
+constexpr uint32_t FragmentVariantIndex(uint32_t alphaFunc, uint32_t fogMode) { return alphaFunc * 4 + fogMode; }
 
 }  // namespace platform::gfx::shader
