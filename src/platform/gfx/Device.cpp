@@ -29,6 +29,11 @@ struct Device::FixedUniforms {
         specularEnable;
 };
 
+struct Device::FixedVariant {
+    std::unique_ptr<Program> program;
+    std::unique_ptr<FixedUniforms> uniforms;
+};
+
 namespace {
 
 enum DirtyGroup : uint32_t {
@@ -327,23 +332,7 @@ bool Device::Init(Window* window, const DeviceParams& params, std::string& error
         error = "the built-in shader does not build: " + log;
         return false;
     }
-    const unsigned p = m_fixed->Name();
-    auto u = [p](const char* name) { return glGetUniformLocation(p, name); };
-    m_fixedUniforms = std::make_unique<FixedUniforms>(FixedUniforms{
-        u("uWorld"), u("uView"), u("uProj"), u("uRhw"), u("uLighting"), u("uHasNormal"), u("uHasDiffuse"),
-        u("uHasSpecular"), u("uHasPointSize"), u("uColorVertex"), u("uRangeFog"), u("uAmbient"), u("uMatDiffuse"),
-        u("uMatAmbient"), u("uMatSpecular"), u("uMatEmissive"), u("uMatSource"), u("uLightCount"),
-        u("uLightPos"), u("uLightDir"), u("uLightDiffuse"), u("uLightAmbient"), u("uLightAtten"),
-        u("uTexCoordIndex"), u("uPointScale"), u("uPointScaleABC"), u("uPointSizeRange"), u("uTexType"),
-        u("uColorOp"), u("uColorArg1"), u("uColorArg2"), u("uAlphaOp"), u("uAlphaArg1"), u("uAlphaArg2"),
-        u("uTFactor"), u("uFlat"), u("uPointSprite"), u("uIsPoints"), u("uSpecularEnable")});
-    glUseProgram(p);
-    const char* samplerNames[6] = {"uTex2D0", "uTexCube0", "uTex3D0", "uTex2D1", "uTexCube1", "uTex3D1"};
-    for (int i = 0; i < 6; ++i) {
-        const int loc = u(samplerNames[i]);
-        if (loc >= 0) glUniform1i(loc, i);
-    }
-    glUseProgram(0);
+    m_fixedUniforms = BindFixedProgram(m_fixed->Name());
 
     // The game's conventions: clockwise triangles face the viewer, the first vertex of a
     // primitive carries its flat colour, point sizes come from the shaders.
@@ -376,6 +365,7 @@ Device::~Device()
     m_textures.clear();
     if (m_sdl && m_sdl->context) {
         m_fixed.reset();
+        m_fixedVariants.clear();
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
         if (m_streamVbo) glDeleteBuffers(1, &m_streamVbo);
         if (m_streamIbo) glDeleteBuffers(1, &m_streamIbo);
@@ -390,6 +380,8 @@ Device::~Device()
         m_sdl->context = nullptr;
     } else {
         if (m_fixed) m_fixed->Forget();
+        for (auto& [stages, variant] : m_fixedVariants)
+            if (variant) variant->program->Forget();
     }
 }
 
@@ -998,13 +990,12 @@ void Device::UploadCommon(const Program& program, bool)
     SetMatrixUniform(c.projection, m_state.transform[int(TransformType::Projection)]);
 }
 
-void Device::UploadFixedFunction(uint32_t fvf, bool points)
+void Device::UploadFixedFunction(const Program& program, const FixedUniforms& u, uint32_t fvf, bool points)
 {
-    const FixedUniforms& u = *m_fixedUniforms;
     const VertexLayout layout = LayoutOf(fvf);
     const uint32_t* rs = m_state.rs;
     auto r = [rs](RenderState s) { return rs[int(s)]; };
-    UploadCommon(*m_fixed, points);
+    UploadCommon(program, points);
     SetMatrixUniform(u.world, m_state.transform[int(TransformType::World)]);
     SetMatrixUniform(u.view, m_state.transform[int(TransformType::View)]);
     SetMatrixUniform(u.proj, m_state.transform[int(TransformType::Projection)]);
@@ -1106,6 +1097,84 @@ void Device::SetupVertexArrays(unsigned buffer, const uint8_t* base, uint32_t st
     }
 }
 
+// The alpha test and fog as the shaders apply them (see UploadCommon).
+uint32_t Device::AlphaTestFunc() const
+{
+    const uint32_t* rs = m_state.rs;
+    if (!rs[int(RenderState::AlphaTestEnable)]) return 0;
+    // A compare function out of range passes everything, as the general programs do.
+    const uint32_t func = rs[int(RenderState::AlphaFunc)];
+    return func >= kCmpNever && func < kCmpAlways ? func : kCmpAlways;
+}
+
+uint32_t Device::FogModeInUse() const
+{
+    const uint32_t* rs = m_state.rs;
+    const uint32_t table = rs[int(RenderState::FogTableMode)], vertex = rs[int(RenderState::FogVertexMode)];
+    const uint32_t mode = table != kFogNone ? table : vertex;
+    return rs[int(RenderState::FogEnable)] && mode != kFogNone && mode <= kFogLinear ? mode : 0;
+}
+
+std::unique_ptr<Device::FixedUniforms> Device::BindFixedProgram(unsigned p)
+{
+    auto u = [p](const char* name) { return glGetUniformLocation(p, name); };
+    auto uniforms = std::make_unique<Device::FixedUniforms>(Device::FixedUniforms{
+        u("uWorld"), u("uView"), u("uProj"), u("uRhw"), u("uLighting"), u("uHasNormal"), u("uHasDiffuse"),
+        u("uHasSpecular"), u("uHasPointSize"), u("uColorVertex"), u("uRangeFog"), u("uAmbient"), u("uMatDiffuse"),
+        u("uMatAmbient"), u("uMatSpecular"), u("uMatEmissive"), u("uMatSource"), u("uLightCount"),
+        u("uLightPos"), u("uLightDir"), u("uLightDiffuse"), u("uLightAmbient"), u("uLightAtten"),
+        u("uTexCoordIndex"), u("uPointScale"), u("uPointScaleABC"), u("uPointSizeRange"), u("uTexType"),
+        u("uColorOp"), u("uColorArg1"), u("uColorArg2"), u("uAlphaOp"), u("uAlphaArg1"), u("uAlphaArg2"),
+        u("uTFactor"), u("uFlat"), u("uPointSprite"), u("uIsPoints"), u("uSpecularEnable")});
+    glUseProgram(p);
+    const char* samplerNames[6] = {"uTex2D0", "uTexCube0", "uTex3D0", "uTex2D1", "uTexCube1", "uTex3D1"};
+    for (int i = 0; i < 6; ++i) {
+        const int loc = u(samplerNames[i]);
+        if (loc >= 0) glUniform1i(loc, i);
+    }
+    glUseProgram(0);
+    return uniforms;
+}
+
+Device::FixedVariant* Device::SelectFixedVariant(bool points)
+{
+    // The same values UploadFixedFunction gives the general program's uniforms.
+    shader::FixedStages k;
+    const uint32_t* rs = m_state.rs;
+    auto t = [this](int s, TextureStageState state) { return GLint(m_state.tss[s][int(state)]); };
+    for (int s = 0; s < 2; ++s) {
+        Texture* tex = LookupTexture(m_state.texture[s]);
+        k.texType[s] = (tex && tex->GlName()) ? GLint(tex->Type()) : -1;
+        k.colorOp[s] = t(s, TextureStageState::ColorOp);
+        k.colorArg1[s] = t(s, TextureStageState::ColorArg1);
+        k.colorArg2[s] = t(s, TextureStageState::ColorArg2);
+        k.alphaOp[s] = t(s, TextureStageState::AlphaOp);
+        k.alphaArg1[s] = t(s, TextureStageState::AlphaArg1);
+        k.alphaArg2[s] = t(s, TextureStageState::AlphaArg2);
+    }
+    k.flat = rs[int(RenderState::ShadeMode)] == kShadeFlat;
+    k.pointSprite = rs[int(RenderState::PointSpriteEnable)] != 0;
+    k.isPoints = points;
+    k.specularEnable = rs[int(RenderState::SpecularEnable)] != 0;
+    k.alphaFunc = AlphaTestFunc();
+    k.fogMode = FogModeInUse();
+    auto it = m_fixedVariants.find(k);
+    if (it != m_fixedVariants.end()) return it->second.get();
+    // A game uses a handful of these; past a bound the general program serves the rest.
+    constexpr size_t kMaxFixedVariants = 256;
+    if (m_fixedVariants.size() >= kMaxFixedVariants) return nullptr;
+    std::unique_ptr<FixedVariant> variant;
+    std::string log;
+    bool compiled = false;
+    if (auto program = Program::Build(shader::FixedFunctionVertex(), shader::FixedFunctionFragmentVariant(k), log,
+                                      compiled)) {
+        variant = std::make_unique<FixedVariant>();
+        variant->uniforms = BindFixedProgram(program->Name());
+        variant->program = std::move(program);
+    }
+    return m_fixedVariants.emplace(k, std::move(variant)).first->second.get();
+}
+
 Result Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* vertexBase, unsigned vertexBuffer,
                     uint32_t stride, uint32_t firstVertex, const void* indexOffset, unsigned indexBuffer,
                     IndexFormat indexFormat, int32_t baseVertex, bool indexed)
@@ -1118,16 +1187,7 @@ Result Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* 
     const bool points = type == PrimitiveType::PointList;
     Program* program = m_pass ? m_pass->GetProgram() : nullptr;
     if (program && program->Name()) {
-        // The alpha test and fog as the shaders' epilogue applies them (see UploadCommon).
-        const uint32_t* rs = m_state.rs;
-        // A compare function out of range passes everything, as the general program does.
-        const uint32_t func = rs[int(RenderState::AlphaFunc)];
-        const uint32_t alphaFunc =
-            rs[int(RenderState::AlphaTestEnable)] ? (func >= kCmpNever && func < kCmpAlways ? func : kCmpAlways) : 0;
-        const uint32_t table = rs[int(RenderState::FogTableMode)], vertex = rs[int(RenderState::FogVertexMode)];
-        const uint32_t mode = table != kFogNone ? table : vertex;
-        const bool fog = rs[int(RenderState::FogEnable)] && mode != kFogNone && mode <= kFogLinear;
-        if (Program* special = m_pass->SelectProgram(alphaFunc, fog ? mode : 0); special && special->Name())
+        if (Program* special = m_pass->SelectProgram(AlphaTestFunc(), FogModeInUse()); special && special->Name())
             program = special;
         glUseProgram(program->Name());
         UploadCommon(*program, points);
@@ -1137,8 +1197,10 @@ Result Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* 
         }
         m_pass->Commit();
     } else {
-        glUseProgram(m_fixed->Name());
-        UploadFixedFunction(m_state.fvf, points);
+        FixedVariant* variant = SelectFixedVariant(points);
+        const Program& fixed = variant ? *variant->program : *m_fixed;
+        glUseProgram(fixed.Name());
+        UploadFixedFunction(fixed, variant ? *variant->uniforms : *m_fixedUniforms, m_state.fvf, points);
         BindFixedTextures();
     }
     SetupVertexArrays(vertexBuffer, vertexBase, stride);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "math/Matrix4.h"
 #include "platform/gfx/DeviceState.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ShaderSource.h"
 #include "platform/gfx/Types.h"
 
 namespace platform {
@@ -180,7 +182,17 @@ private:
     };
     // Copies data into the ring of a streaming buffer; returns its byte offset there.
     size_t StreamUpload(unsigned buffer, StreamRing& ring, const void* data, size_t bytes);
-    void UploadFixedFunction(uint32_t fvf, bool points);
+    struct FixedUniforms;
+    struct FixedVariant;
+    void UploadFixedFunction(const Program& program, const FixedUniforms& u, uint32_t fvf, bool points);
+    // The built-in program made for the draw's stage, alpha-test and fog states; null when it
+    // cannot be made (the general program draws then).
+    FixedVariant* SelectFixedVariant(bool points);
+    // The built-in program's own uniforms, looked up by name, and its samplers pointed at their units.
+    static std::unique_ptr<FixedUniforms> BindFixedProgram(unsigned program);
+    // The alpha test's compare function (0 without the test) and the fog mode (0 without fog).
+    uint32_t AlphaTestFunc() const;
+    uint32_t FogModeInUse() const;
     void UploadCommon(const Program& program, bool points);
     void BindFixedTextures();
 
@@ -216,8 +228,9 @@ private:
     unsigned m_whiteCube = 0;
     unsigned m_white3D = 0;
     std::unique_ptr<Program> m_fixed;
-    struct FixedUniforms;
     std::unique_ptr<FixedUniforms> m_fixedUniforms;
+    // Made at their first draw; a state that fails to build one is remembered as null.
+    std::map<shader::FixedStages, std::unique_ptr<FixedVariant>> m_fixedVariants;
     bool m_anisotropy = false;
 
     // Which groups of GL state must be set again before the next draw.

@@ -225,6 +225,8 @@ uniform sampler3D uTex3D0;
 uniform sampler2D uTex2D1;
 uniform samplerCube uTexCube1;
 uniform sampler3D uTex3D1;
+// A program made for one set of stage states has these as constants instead (FixedVariant).
+#ifndef QOR_FIXED_STAGES
 uniform ivec2 uTexType;      // -1 none (white), 0 2D, 1 cube, 2 volume
 uniform ivec2 uColorOp;
 uniform ivec2 uColorArg1;
@@ -232,11 +234,12 @@ uniform ivec2 uColorArg2;
 uniform ivec2 uAlphaOp;
 uniform ivec2 uAlphaArg1;
 uniform ivec2 uAlphaArg2;
-uniform vec4 uTFactor;
 uniform bool uFlat;
 uniform bool uPointSprite;
 uniform bool uIsPoints;
 uniform bool uSpecularEnable;
+#endif
+uniform vec4 uTFactor;
 
 in vec4 vDiffuse;
 flat in vec4 vDiffuseFlat;
@@ -320,8 +323,18 @@ void main()
         current = clamp(vec4(rgb, alpha), 0.0, 1.0);
     }
     if (uSpecularEnable) current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);
+#ifndef QOR_ALPHA_FUNC
     if (qorAlphaTest && !qorAlphaPasses(current.a)) discard;
+#elif QOR_ALPHA_FUNC != 0
+    if (!qorAlphaPassesWith(QOR_ALPHA_FUNC, current.a)) discard;
+#endif
+#ifndef QOR_FOG_MODE
     qorFragColor = vec4(qorApplyFog(current.rgb, qorFogDepthV), current.a);
+#elif QOR_FOG_MODE != 0
+    qorFragColor = vec4(qorApplyFogMode(QOR_FOG_MODE, current.rgb, qorFogDepthV), current.a);
+#else
+    qorFragColor = current;
+#endif
 }
 )GLSL";
 
@@ -402,6 +415,22 @@ std::string FragmentVariant(const std::string& source, uint32_t alphaFunc, uint3
     if (line == std::string::npos) return source;
     return source.substr(0, line + 1) + "#define QOR_ALPHA_FUNC " + std::to_string(alphaFunc) + "\n#define QOR_FOG_MODE " +
            std::to_string(fogMode) + "\n" + source.substr(line + 1);
+}
+
+std::string FixedFunctionFragmentVariant(const FixedStages& k)
+{
+    auto pair = [](const char* name, const int32_t (&v)[2]) {
+        return std::string("#define ") + name + " ivec2(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ")\n";
+    };
+    auto flag = [](const char* name, bool v) { return std::string("#define ") + name + (v ? " true\n" : " false\n"); };
+    const std::string defines = std::string("#define QOR_FIXED_STAGES\n") + pair("uTexType", k.texType) +
+                                pair("uColorOp", k.colorOp) + pair("uColorArg1", k.colorArg1) +
+                                pair("uColorArg2", k.colorArg2) + pair("uAlphaOp", k.alphaOp) +
+                                pair("uAlphaArg1", k.alphaArg1) + pair("uAlphaArg2", k.alphaArg2) +
+                                flag("uFlat", k.flat) + flag("uPointSprite", k.pointSprite) +
+                                flag("uIsPoints", k.isPoints) + flag("uSpecularEnable", k.specularEnable);
+    return FragmentVariant(FixedFunctionFragment(), k.alphaFunc, k.fogMode).insert(
+        std::string(kVersion).size(), defines);
 }
 
 }  // namespace platform::gfx::shader
