@@ -118,8 +118,7 @@ void Effect::OnDeviceGone()
 {
     for (auto& p : m_params) p->sampler = 0;
     for (auto& t : m_techniques)
-        for (auto& pass : t->passes)
-        {
+        for (auto& pass : t->passes) {
             if (pass->general.program) pass->general.program->Forget();
             // Made again at their next draw.
             for (Variant& v : pass->variants)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "GfxFixture.h"
@@ -159,6 +160,29 @@ TEST_F(DeviceTest, TransformedGeometryDepthTestsAndCullsCounterClockwise)
     m_device->SetRenderState(RenderState::CullMode, kCullNone);
     m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, reversed.data(), sizeof(ColorVertex));
     EXPECT_EQ(Pixel(Read(), kWidth / 2 - 4, kHeight / 2 + 4), 0xFFFF0000u);
+}
+
+// Alpha 64 against reference 128 under every compare function, and functions out of range,
+// which pass everything: each state draws through a program made for it.
+TEST_F(DeviceTest, EveryAlphaCompareFunctionDecides)
+{
+    auto tex = m_device->CreateTextureFromImage(SolidImage(1, 1, {0xFFFFFF40}), 1);
+    ASSERT_TRUE(tex);
+    m_device->SetTexture(0, tex.get());
+    m_device->SetFVF(gfxtest::kScreenFvf);
+    m_device->SetRenderState(RenderState::AlphaTestEnable, 1);
+    m_device->SetRenderState(RenderState::AlphaRef, 128);
+    const std::pair<uint32_t, bool> cases[] = {{kCmpNever, false},        {kCmpLess, true},     {kCmpEqual, false},
+                                               {kCmpLessEqual, true},     {kCmpGreater, false}, {kCmpNotEqual, true},
+                                               {kCmpGreaterEqual, false}, {kCmpAlways, true},   {0, true},
+                                               {9, true}};
+    for (const auto& [func, drawn] : cases) {
+        m_device->SetRenderState(RenderState::AlphaFunc, func);
+        m_device->Clear(kClearTarget, kClear, 1.0f, 0);
+        auto quad = ScreenQuad(0, 0, 16, 16, 0xFFFFFFFF);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad.data(), sizeof(ScreenVertex)), kOk);
+        EXPECT_EQ(Pixel(Read(), 8, 8) != kClear, drawn) << "compare function " << func;
+    }
 }
 
 TEST_F(DeviceTest, TableFogFollowsEyeDepth)
