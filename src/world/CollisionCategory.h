@@ -28,10 +28,13 @@ enum CollisionCategory : CollisionBits {
 // The collide masks that go with the categories.
 inline constexpr CollisionBits Bit1024 = 1024;
 
-// The level meets everything except the navigation mesh and the rays that read it: a cell ray
-// that hit the level would report a level triangle as a navigation cell, and testing the level
-// against the navigation mesh every step finds nothing anyone is told of.
-inline constexpr CollisionBits MaskLevel = AllCollisionBits & ~CollisionBits{CatNavMesh | CatCellRay};
+// The level meets everything except the navigation mesh, the rays that read it and the race's
+// gates: a cell ray that hit the level would report a level triangle as a navigation cell, and
+// testing the level against the navigation mesh, or against the gates' large spheres resting
+// in it, every step finds nothing anyone is told of (a gate counts cars only) and cost the
+// race's physics a third of its step.
+inline constexpr CollisionBits MaskLevel =
+    AllCollisionBits & ~CollisionBits{CatNavMesh | CatCellRay | CatCheckpoint};
 inline constexpr CollisionBits MaskProp =
     CatLevel | CatProp | CatShot | CatExplosion | CatChassis | CatWheel | Bit1024;  // 1143
 inline constexpr CollisionBits MaskBullet = CatLevel | CatShot | CatChassis | CatWheel;  // 101

@@ -159,12 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
         Pair{Level, Prop, Outcome::Joints}, Pair{Level, Grenade, Outcome::Joints},
         Pair{Level, Debris, Outcome::Joints}, Pair{Level, Bullet, Outcome::TouchOnly},
         Pair{Level, Rocket, Outcome::TouchOnly}, Pair{Level, Crate, Outcome::TouchOnly},
-        Pair{Level, MineArmed, Outcome::TouchOnly}, Pair{Level, Checkpoint, Outcome::TouchOnly},
-        Pair{Level, Vision, Outcome::TouchOnly}, Pair{Level, Cursor, Outcome::TouchOnly},
+        Pair{Level, MineArmed, Outcome::TouchOnly}, Pair{Level, Vision, Outcome::TouchOnly},
+        Pair{Level, Cursor, Outcome::TouchOnly},
         // The drop cursor falls through cars and crates onto the level.
         Pair{Cursor, Chassis, Outcome::Nothing}, Pair{Cursor, Wheel, Outcome::Nothing}, Pair{Cursor, Crate, Outcome::Nothing},
-        // ... but never the navigation mesh or the rays that read it.
+        // ... but never the navigation mesh, the rays that read it or the gates.
         Pair{Level, CellRay, Outcome::Nothing}, Pair{Level, NavMesh, Outcome::Nothing},
+        Pair{Level, Checkpoint, Outcome::Nothing},
         Pair{NavMesh, CellRay, Outcome::TouchOnly}, Pair{NavMesh, Chassis, Outcome::Nothing},
         // Bodies against bodies.
         Pair{Chassis, Chassis, Outcome::Joints}, Pair{Chassis, Wheel, Outcome::Joints},

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/Device.h"
@@ -65,10 +66,42 @@ Result Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
     return kOk;
 }
 
+void Buffer::BoundIndices(uint32_t offset, uint32_t size)
+{
+    const uint32_t width = IndexSize();
+    // The whole indices the written bytes touch.
+    const uint32_t first = offset / width;
+    const uint32_t end = std::min<uint64_t>((uint64_t(offset) + size + width - 1) / width, m_size / width);
+    if (first >= end) return;
+    uint32_t lowest = UINT32_MAX, highest = 0;
+    const uint8_t* data = m_shadow.data();
+    for (uint32_t i = first; i < end; ++i) {
+        uint32_t v;
+        if (width == 4) {
+            std::memcpy(&v, data + size_t(i) * 4, 4);
+        } else {
+            uint16_t s;
+            std::memcpy(&s, data + size_t(i) * 2, 2);
+            v = s;
+        }
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    }
+    if (first == 0 && end == m_size / width) {
+        m_lowestIndex = lowest;
+        m_highestIndex = highest;
+    } else {
+        // The rest keeps what it held: the bounds can only widen.
+        m_lowestIndex = std::min(m_lowestIndex, lowest);
+        m_highestIndex = std::max(m_highestIndex, highest);
+    }
+}
+
 Result Buffer::Unlock()
 {
     if (!m_locked) return kInvalidCall;
     m_locked = false;
+    if (m_kind == Kind::Index && !(m_lockFlags & kLockReadOnly) && m_lockSize > 0) BoundIndices(m_lockOffset, m_lockSize);
     if (!m_name || (m_lockFlags & kLockReadOnly) || m_lockSize == 0) return kOk;
     GetDevice()->MakeCurrent();
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);

@@ -35,9 +35,15 @@ public:
     // Internal to the layer.
     unsigned GlName() const { return m_name; }
     const uint8_t* Contents() const { return m_shadow.data(); }
+    // An index buffer's bounds: no index written into it lies outside lowest .. highest. They
+    // are taken as each write is unlocked, so a draw whose whole buffer lies inside the vertices
+    // needs no look at its own indices.
+    uint32_t LowestIndex() const { return m_lowestIndex; }
+    uint32_t HighestIndex() const { return m_highestIndex; }
 
 private:
     void OnDeviceGone() override;
+    void BoundIndices(uint32_t offset, uint32_t size);
 
     Kind m_kind;
     uint32_t m_size;
@@ -51,6 +57,9 @@ private:
     uint32_t m_lockOffset = 0;
     uint32_t m_lockSize = 0;
     uint32_t m_lockFlags = 0;
+    // A new buffer holds zeros.
+    uint32_t m_lowestIndex = 0;
+    uint32_t m_highestIndex = 0;
 };
 
 }  // namespace platform::gfx

@@ -29,6 +29,11 @@ struct Device::FixedUniforms {
         specularEnable;
 };
 
+struct Device::FixedVariant {
+    std::unique_ptr<Program> program;
+    std::unique_ptr<FixedUniforms> uniforms;
+};
+
 namespace {
 
 enum DirtyGroup : uint32_t {
@@ -157,10 +162,11 @@ const uint8_t* OffsetPointer(size_t offset)
     return reinterpret_cast<const uint8_t*>(uintptr_t(offset));
 }
 
-// The largest index among count indices from first.
-uint32_t MaxIndex(const uint8_t* data, uint32_t first, uint32_t count, bool wide)
+// The smallest and largest index among count indices from first.
+void IndexRange(const uint8_t* data, uint32_t first, uint32_t count, bool wide, uint32_t& smallest, uint32_t& largest)
 {
-    uint32_t largest = 0;
+    smallest = UINT32_MAX;
+    largest = 0;
     for (uint32_t i = first; i < first + count; ++i) {
         uint32_t v;
         if (wide) {
@@ -170,9 +176,9 @@ uint32_t MaxIndex(const uint8_t* data, uint32_t first, uint32_t count, bool wide
             std::memcpy(&s, data + size_t(i) * 2, 2);
             v = s;
         }
+        smallest = std::min(smallest, v);
         largest = std::max(largest, v);
     }
-    return largest;
 }
 
 GLint GlAddress(uint32_t a)
@@ -326,23 +332,7 @@ bool Device::Init(Window* window, const DeviceParams& params, std::string& error
         error = "the built-in shader does not build: " + log;
         return false;
     }
-    const unsigned p = m_fixed->Name();
-    auto u = [p](const char* name) { return glGetUniformLocation(p, name); };
-    m_fixedUniforms = std::make_unique<FixedUniforms>(FixedUniforms{
-        u("uWorld"), u("uView"), u("uProj"), u("uRhw"), u("uLighting"), u("uHasNormal"), u("uHasDiffuse"),
-        u("uHasSpecular"), u("uHasPointSize"), u("uColorVertex"), u("uRangeFog"), u("uAmbient"), u("uMatDiffuse"),
-        u("uMatAmbient"), u("uMatSpecular"), u("uMatEmissive"), u("uMatSource"), u("uLightCount"),
-        u("uLightPos"), u("uLightDir"), u("uLightDiffuse"), u("uLightAmbient"), u("uLightAtten"),
-        u("uTexCoordIndex"), u("uPointScale"), u("uPointScaleABC"), u("uPointSizeRange"), u("uTexType"),
-        u("uColorOp"), u("uColorArg1"), u("uColorArg2"), u("uAlphaOp"), u("uAlphaArg1"), u("uAlphaArg2"),
-        u("uTFactor"), u("uFlat"), u("uPointSprite"), u("uIsPoints"), u("uSpecularEnable")});
-    glUseProgram(p);
-    const char* samplerNames[6] = {"uTex2D0", "uTexCube0", "uTex3D0", "uTex2D1", "uTexCube1", "uTex3D1"};
-    for (int i = 0; i < 6; ++i) {
-        const int loc = u(samplerNames[i]);
-        if (loc >= 0) glUniform1i(loc, i);
-    }
-    glUseProgram(0);
+    m_fixedUniforms = BindFixedProgram(m_fixed->Name());
 
     // The game's conventions: clockwise triangles face the viewer, the first vertex of a
     // primitive carries its flat colour, point sizes come from the shaders.
@@ -375,6 +365,7 @@ Device::~Device()
     m_textures.clear();
     if (m_sdl && m_sdl->context) {
         m_fixed.reset();
+        m_fixedVariants.clear();
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
         if (m_streamVbo) glDeleteBuffers(1, &m_streamVbo);
         if (m_streamIbo) glDeleteBuffers(1, &m_streamIbo);
@@ -389,6 +380,8 @@ Device::~Device()
         m_sdl->context = nullptr;
     } else {
         if (m_fixed) m_fixed->Forget();
+        for (auto& [stages, variant] : m_fixedVariants)
+            if (variant) variant->program->Forget();
     }
 }
 
@@ -997,13 +990,12 @@ void Device::UploadCommon(const Program& program, bool)
     SetMatrixUniform(c.projection, m_state.transform[int(TransformType::Projection)]);
 }
 
-void Device::UploadFixedFunction(uint32_t fvf, bool points)
+void Device::UploadFixedFunction(const Program& program, const FixedUniforms& u, uint32_t fvf, bool points)
 {
-    const FixedUniforms& u = *m_fixedUniforms;
     const VertexLayout layout = LayoutOf(fvf);
     const uint32_t* rs = m_state.rs;
     auto r = [rs](RenderState s) { return rs[int(s)]; };
-    UploadCommon(*m_fixed, points);
+    UploadCommon(program, points);
     SetMatrixUniform(u.world, m_state.transform[int(TransformType::World)]);
     SetMatrixUniform(u.view, m_state.transform[int(TransformType::View)]);
     SetMatrixUniform(u.proj, m_state.transform[int(TransformType::Projection)]);
@@ -1105,6 +1097,84 @@ void Device::SetupVertexArrays(unsigned buffer, const uint8_t* base, uint32_t st
     }
 }
 
+// The alpha test and fog as the shaders apply them (see UploadCommon).
+uint32_t Device::AlphaTestFunc() const
+{
+    const uint32_t* rs = m_state.rs;
+    if (!rs[int(RenderState::AlphaTestEnable)]) return 0;
+    // A compare function out of range passes everything, as the general programs do.
+    const uint32_t func = rs[int(RenderState::AlphaFunc)];
+    return func >= kCmpNever && func < kCmpAlways ? func : kCmpAlways;
+}
+
+uint32_t Device::FogModeInUse() const
+{
+    const uint32_t* rs = m_state.rs;
+    const uint32_t table = rs[int(RenderState::FogTableMode)], vertex = rs[int(RenderState::FogVertexMode)];
+    const uint32_t mode = table != kFogNone ? table : vertex;
+    return rs[int(RenderState::FogEnable)] && mode != kFogNone && mode <= kFogLinear ? mode : 0;
+}
+
+std::unique_ptr<Device::FixedUniforms> Device::BindFixedProgram(unsigned p)
+{
+    auto u = [p](const char* name) { return glGetUniformLocation(p, name); };
+    auto uniforms = std::make_unique<Device::FixedUniforms>(Device::FixedUniforms{
+        u("uWorld"), u("uView"), u("uProj"), u("uRhw"), u("uLighting"), u("uHasNormal"), u("uHasDiffuse"),
+        u("uHasSpecular"), u("uHasPointSize"), u("uColorVertex"), u("uRangeFog"), u("uAmbient"), u("uMatDiffuse"),
+        u("uMatAmbient"), u("uMatSpecular"), u("uMatEmissive"), u("uMatSource"), u("uLightCount"),
+        u("uLightPos"), u("uLightDir"), u("uLightDiffuse"), u("uLightAmbient"), u("uLightAtten"),
+        u("uTexCoordIndex"), u("uPointScale"), u("uPointScaleABC"), u("uPointSizeRange"), u("uTexType"),
+        u("uColorOp"), u("uColorArg1"), u("uColorArg2"), u("uAlphaOp"), u("uAlphaArg1"), u("uAlphaArg2"),
+        u("uTFactor"), u("uFlat"), u("uPointSprite"), u("uIsPoints"), u("uSpecularEnable")});
+    glUseProgram(p);
+    const char* samplerNames[6] = {"uTex2D0", "uTexCube0", "uTex3D0", "uTex2D1", "uTexCube1", "uTex3D1"};
+    for (int i = 0; i < 6; ++i) {
+        const int loc = u(samplerNames[i]);
+        if (loc >= 0) glUniform1i(loc, i);
+    }
+    glUseProgram(0);
+    return uniforms;
+}
+
+Device::FixedVariant* Device::SelectFixedVariant(bool points)
+{
+    // The same values UploadFixedFunction gives the general program's uniforms.
+    shader::FixedStages k;
+    const uint32_t* rs = m_state.rs;
+    auto t = [this](int s, TextureStageState state) { return GLint(m_state.tss[s][int(state)]); };
+    for (int s = 0; s < 2; ++s) {
+        Texture* tex = LookupTexture(m_state.texture[s]);
+        k.texType[s] = (tex && tex->GlName()) ? GLint(tex->Type()) : -1;
+        k.colorOp[s] = t(s, TextureStageState::ColorOp);
+        k.colorArg1[s] = t(s, TextureStageState::ColorArg1);
+        k.colorArg2[s] = t(s, TextureStageState::ColorArg2);
+        k.alphaOp[s] = t(s, TextureStageState::AlphaOp);
+        k.alphaArg1[s] = t(s, TextureStageState::AlphaArg1);
+        k.alphaArg2[s] = t(s, TextureStageState::AlphaArg2);
+    }
+    k.flat = rs[int(RenderState::ShadeMode)] == kShadeFlat;
+    k.pointSprite = rs[int(RenderState::PointSpriteEnable)] != 0;
+    k.isPoints = points;
+    k.specularEnable = rs[int(RenderState::SpecularEnable)] != 0;
+    k.alphaFunc = AlphaTestFunc();
+    k.fogMode = FogModeInUse();
+    auto it = m_fixedVariants.find(k);
+    if (it != m_fixedVariants.end()) return it->second.get();
+    // A game uses a handful of these; past a bound the general program serves the rest.
+    constexpr size_t kMaxFixedVariants = 256;
+    if (m_fixedVariants.size() >= kMaxFixedVariants) return nullptr;
+    std::unique_ptr<FixedVariant> variant;
+    std::string log;
+    bool compiled = false;
+    if (auto program = Program::Build(shader::FixedFunctionVertex(), shader::FixedFunctionFragmentVariant(k), log,
+                                      compiled)) {
+        variant = std::make_unique<FixedVariant>();
+        variant->uniforms = BindFixedProgram(program->Name());
+        variant->program = std::move(program);
+    }
+    return m_fixedVariants.emplace(k, std::move(variant)).first->second.get();
+}
+
 Result Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* vertexBase, unsigned vertexBuffer,
                     uint32_t stride, uint32_t firstVertex, const void* indexOffset, unsigned indexBuffer,
                     IndexFormat indexFormat, int32_t baseVertex, bool indexed)
@@ -1117,6 +1187,8 @@ Result Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* 
     const bool points = type == PrimitiveType::PointList;
     Program* program = m_pass ? m_pass->GetProgram() : nullptr;
     if (program && program->Name()) {
+        if (Program* special = m_pass->SelectProgram(AlphaTestFunc(), FogModeInUse()); special && special->Name())
+            program = special;
         glUseProgram(program->Name());
         UploadCommon(*program, points);
         if (program->Common().texture0 >= 0) {
@@ -1125,8 +1197,10 @@ Result Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* 
         }
         m_pass->Commit();
     } else {
-        glUseProgram(m_fixed->Name());
-        UploadFixedFunction(m_state.fvf, points);
+        FixedVariant* variant = SelectFixedVariant(points);
+        const Program& fixed = variant ? *variant->program : *m_fixed;
+        glUseProgram(fixed.Name());
+        UploadFixedFunction(fixed, variant ? *variant->uniforms : *m_fixedUniforms, m_state.fvf, points);
         BindFixedTextures();
     }
     SetupVertexArrays(vertexBuffer, vertexBase, stride);
@@ -1141,6 +1215,7 @@ Result Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* 
     }
     glBindVertexArray(0);
     ++m_drawCount;
+    m_primitiveCount += primitiveCount;
     return kOk;
 }
 
@@ -1173,9 +1248,19 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint
     const uint32_t elementSize = LayoutOf(m_state.fvf).stride;
     if (m_stream->Size() < m_streamOffset + elementSize) return kInvalidCall;
     const uint64_t available = (uint64_t(m_stream->Size()) - m_streamOffset - elementSize) / stride + 1;
-    const int64_t highest = int64_t(MaxIndex(m_indices->Contents(), startIndex, count,
-                                             m_indices->Format() == IndexFormat::Index32)) + baseVertex;
-    if (highest < 0 || uint64_t(highest) >= available) return kInvalidCall;
+    // The buffer's bounds settle most draws; only where they do not are this draw's own indices
+    // looked at.
+    const int64_t lowestBound = int64_t(m_indices->LowestIndex()) + baseVertex;
+    const int64_t highestBound = int64_t(m_indices->HighestIndex()) + baseVertex;
+    if (lowestBound < 0 || uint64_t(highestBound) >= available) {
+        uint32_t smallest = 0, largest = 0;
+        IndexRange(m_indices->Contents(), startIndex, count, m_indices->Format() == IndexFormat::Index32, smallest,
+                   largest);
+        // A base vertex that takes an index below the first vertex reads before the buffer.
+        const int64_t lowest = int64_t(smallest) + baseVertex;
+        const int64_t highest = int64_t(largest) + baseVertex;
+        if (lowest < 0 || uint64_t(highest) >= available) return kInvalidCall;
+    }
     return Draw(type, primitiveCount, OffsetPointer(m_streamOffset), m_stream->GlName(), stride, 0,
                 OffsetPointer(size_t(startIndex) * m_indices->IndexSize()), m_indices->GlName(), m_indices->Format(),
                 baseVertex, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "math/Matrix4.h"
 #include "platform/gfx/DeviceState.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ShaderSource.h"
 #include "platform/gfx/Types.h"
 
 namespace platform {
@@ -42,6 +44,9 @@ class PassBinding {
 public:
     virtual ~PassBinding() = default;
     virtual Program* GetProgram() = 0;
+    // The program made for the draw's alpha test and fog (see shader::FragmentVariant), or the
+    // general one when that cannot be made; Commit then fills the program chosen last.
+    virtual Program* SelectProgram(uint32_t alphaFunc, uint32_t fogMode) = 0;
     virtual void Commit() = 0;
 };
 
@@ -123,6 +128,7 @@ public:
                                   const void* indices, IndexFormat format, const void* vertices, uint32_t stride);
     // Draws issued since the device was made.
     uint64_t DrawCount() const { return m_drawCount; }
+    uint64_t PrimitiveCount() const { return m_primitiveCount; }
 
     std::unique_ptr<Buffer> CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool);
     std::unique_ptr<Buffer> CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool pool);
@@ -176,7 +182,17 @@ private:
     };
     // Copies data into the ring of a streaming buffer; returns its byte offset there.
     size_t StreamUpload(unsigned buffer, StreamRing& ring, const void* data, size_t bytes);
-    void UploadFixedFunction(uint32_t fvf, bool points);
+    struct FixedUniforms;
+    struct FixedVariant;
+    void UploadFixedFunction(const Program& program, const FixedUniforms& u, uint32_t fvf, bool points);
+    // The built-in program made for the draw's stage, alpha-test and fog states; null when it
+    // cannot be made (the general program draws then).
+    FixedVariant* SelectFixedVariant(bool points);
+    // The built-in program's own uniforms, looked up by name, and its samplers pointed at their units.
+    static std::unique_ptr<FixedUniforms> BindFixedProgram(unsigned program);
+    // The alpha test's compare function (0 without the test) and the fog mode (0 without fog).
+    uint32_t AlphaTestFunc() const;
+    uint32_t FogModeInUse() const;
     void UploadCommon(const Program& program, bool points);
     void BindFixedTextures();
 
@@ -191,6 +207,7 @@ private:
     bool m_inScene = false;
     uint64_t m_presentCount = 0;
     uint64_t m_drawCount = 0;
+    uint64_t m_primitiveCount = 0;
 
     Buffer* m_stream = nullptr;
     uint32_t m_streamOffset = 0;
@@ -211,8 +228,9 @@ private:
     unsigned m_whiteCube = 0;
     unsigned m_white3D = 0;
     std::unique_ptr<Program> m_fixed;
-    struct FixedUniforms;
     std::unique_ptr<FixedUniforms> m_fixedUniforms;
+    // Made at their first draw; a state that fails to build one is remembered as null.
+    std::map<shader::FixedStages, std::unique_ptr<FixedVariant>> m_fixedVariants;
     bool m_anisotropy = false;
 
     // Which groups of GL state must be set again before the next draw.

@@ -20,12 +20,23 @@ struct Effect::Param {
     int unit = -1;         // and texture unit
 };
 
+// A linked program of a pass with where its parameters live.
+struct Effect::Variant {
+    std::unique_ptr<Program> program;
+    std::vector<int> locations;        // per parameter
+    std::vector<uint64_t> uploaded;    // per parameter: the version last sent to the program
+    bool tried = false;                // a made-to-measure one: building it was tried
+};
+
 struct Effect::Pass {
     PassDecl decl;
     std::vector<uint64_t> boundVersions;  // per Texture[n] binding: the value's version at the last apply
-    std::unique_ptr<Program> program;  // null: the built-in pipeline
-    std::vector<int> locations;        // per parameter
-    std::vector<uint64_t> uploaded;    // per parameter: the version last sent to the program
+    Variant general;                      // program null: the built-in pipeline
+    // The same shaders made for one alpha test and fog each, built at their first draw.
+    std::vector<Variant> variants;
+    std::string vertexSource;
+    std::string fragmentSource;
+    Variant* selected = nullptr;          // what the coming draw's Commit fills
 };
 
 struct Effect::Technique {
@@ -107,8 +118,14 @@ void Effect::OnDeviceGone()
 {
     for (auto& p : m_params) p->sampler = 0;
     for (auto& t : m_techniques)
-        for (auto& pass : t->passes)
-            if (pass->program) pass->program->Forget();
+        for (auto& pass : t->passes) {
+            if (pass->general.program) pass->general.program->Forget();
+            // Made again at their next draw.
+            for (Variant& v : pass->variants)
+                if (v.program) v.program->Forget();
+            pass->variants.clear();
+            pass->selected = nullptr;
+        }
     m_begun = false;
     m_activePass = -1;
 }
@@ -159,8 +176,6 @@ bool Effect::Build(const EffectDecl& decl, std::string_view name, std::string& e
         for (const PassDecl& pd : td.passes) {
             auto pass = std::make_unique<Pass>();
             pass->decl = pd;
-            pass->locations.assign(m_params.size(), -1);
-            pass->uploaded.assign(m_params.size(), 0);
             if (!pd.vertexShader.empty()) {
                 const std::string vs = shader::EffectVertexPrelude() + uniforms + "#define main qorUserMain\n" + common +
                                        blockCode(pd.vertexShader, GlslStage::Vertex) + shader::EffectVertexEpilogue();
@@ -169,22 +184,18 @@ bool Effect::Build(const EffectDecl& decl, std::string_view name, std::string& e
                                        shader::EffectFragmentEpilogue();
                 std::string log;
                 bool stagesCompiled = false;
-                pass->program = Program::Build(vs, fs, log, stagesCompiled);
+                pass->general.program = Program::Build(vs, fs, log, stagesCompiled);
                 if (!stagesCompiled) {
                     errors += std::string(name) + ": technique '" + td.name + "' pass '" + pd.name + "': " + log;
                     if (!errors.empty() && errors.back() != '\n') errors += "\n";
                     compiled = false;
-                } else if (!pass->program) {
+                } else if (!pass->general.program) {
                     technique->valid = false;
                     technique->log += "pass '" + pd.name + "': " + log;
                 } else {
-                    glUseProgram(pass->program->Name());
-                    for (size_t i = 0; i < m_params.size(); ++i) {
-                        pass->locations[i] = pass->program->Uniform(m_params[i]->decl.name.c_str());
-                        if (m_params[i]->unit >= 0 && pass->locations[i] >= 0)
-                            glUniform1i(pass->locations[i], m_params[i]->unit);
-                    }
-                    glUseProgram(0);
+                    BindProgram(pass->general);
+                    pass->vertexSource = vs;
+                    pass->fragmentSource = fs;
                 }
             }
             technique->passes.push_back(std::move(pass));
@@ -482,17 +493,58 @@ Result Effect::End()
     return kOk;
 }
 
+void Effect::BindProgram(Variant& variant)
+{
+    variant.locations.assign(m_params.size(), -1);
+    variant.uploaded.assign(m_params.size(), 0);
+    glUseProgram(variant.program->Name());
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        variant.locations[i] = variant.program->Uniform(m_params[i]->decl.name.c_str());
+        if (m_params[i]->unit >= 0 && variant.locations[i] >= 0) glUniform1i(variant.locations[i], m_params[i]->unit);
+    }
+    glUseProgram(0);
+}
+
 Program* Effect::GetProgram()
 {
     if (m_current < 0 || m_activePass < 0) return nullptr;
-    return m_techniques[size_t(m_current)]->passes[size_t(m_activePass)]->program.get();
+    Pass& pass = *m_techniques[size_t(m_current)]->passes[size_t(m_activePass)];
+    pass.selected = &pass.general;
+    return pass.general.program.get();
+}
+
+Program* Effect::SelectProgram(uint32_t alphaFunc, uint32_t fogMode)
+{
+    if (m_current < 0 || m_activePass < 0) return nullptr;
+    Pass& pass = *m_techniques[size_t(m_current)]->passes[size_t(m_activePass)];
+    pass.selected = &pass.general;
+    const uint32_t index = shader::FragmentVariantIndex(alphaFunc, fogMode);
+    if (!pass.general.program || !pass.general.program->Name() || index >= shader::kFragmentVariants)
+        return pass.general.program.get();
+    if (pass.variants.empty()) pass.variants.resize(shader::kFragmentVariants);
+    Variant& variant = pass.variants[index];
+    if (!variant.tried) {
+        variant.tried = true;
+        std::string log;
+        bool compiled = false;
+        variant.program = Program::Build(pass.vertexSource,
+                                         shader::FragmentVariant(pass.fragmentSource, alphaFunc, fogMode), log,
+                                         compiled);
+        // The general program stands in for one that does not build.
+        if (variant.program) BindProgram(variant);
+    }
+    if (!variant.program) return pass.general.program.get();
+    pass.selected = &variant;
+    return variant.program.get();
 }
 
 void Effect::Commit()
 {
     Device* d = GetDevice();
     if (!d || m_current < 0 || m_activePass < 0) return;
-    Pass& pass = *m_techniques[size_t(m_current)]->passes[size_t(m_activePass)];
+    Pass& technique = *m_techniques[size_t(m_current)]->passes[size_t(m_activePass)];
+    if (!technique.general.program) return;
+    Variant& pass = technique.selected ? *technique.selected : technique.general;
     if (!pass.program) return;
     for (size_t i = 0; i < m_params.size(); ++i) {
         const int loc = pass.locations[i];

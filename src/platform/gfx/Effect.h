@@ -120,14 +120,18 @@ public:
 
     // PassBinding, called by the device for each draw inside a pass.
     Program* GetProgram() override;
+    Program* SelectProgram(uint32_t alphaFunc, uint32_t fogMode) override;
     void Commit() override;
 
 private:
     struct Param;
+    struct Variant;
     struct Pass;
     struct Technique;
 
     bool Build(const EffectDecl& decl, std::string_view name, std::string& errors);
+    // Looks up the parameters of a program just linked and points its samplers at their units.
+    void BindProgram(Variant& variant);
     void OnDeviceGone() override;
     ParamValue* Value(ParamHandle handle) const;
     Result Touch(ParamHandle handle, ParamType type, ParamValue*& value);

@@ -59,10 +59,10 @@ float qorFogDepthOf(vec4 clip)
 )GLSL";
 
 const char* kFragmentHelpers = R"GLSL(
-bool qorAlphaPasses(float alpha)
+bool qorAlphaPassesWith(int func, float alpha)
 {
     float v = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);
-    switch (qorAlphaFunc) {
+    switch (func) {
     case 1: return false;
     case 2: return v < qorAlphaRef;
     case 3: return v == qorAlphaRef;
@@ -74,14 +74,18 @@ bool qorAlphaPasses(float alpha)
     }
 }
 
-vec3 qorApplyFog(vec3 color, float depth)
+bool qorAlphaPasses(float alpha)
 {
-    if (!qorFog) return color;
+    return qorAlphaPassesWith(qorAlphaFunc, alpha);
+}
+
+vec3 qorApplyFogMode(int mode, vec3 color, float depth)
+{
     float f;
-    if (qorFogMode == 3) {
+    if (mode == 3) {
         float range = qorFogParams.y - qorFogParams.x;
         f = range != 0.0 ? (qorFogParams.y - depth) / range : 1.0;
-    } else if (qorFogMode == 1) {
+    } else if (mode == 1) {
         f = exp(-qorFogParams.z * depth);
     } else {
         float d = qorFogParams.z * depth;
@@ -89,6 +93,12 @@ vec3 qorApplyFog(vec3 color, float depth)
     }
     f = clamp(f, 0.0, 1.0);
     return mix(qorFogColor, color, f);
+}
+
+vec3 qorApplyFog(vec3 color, float depth)
+{
+    if (!qorFog) return color;
+    return qorApplyFogMode(qorFogMode, color, depth);
 }
 )GLSL";
 
@@ -215,6 +225,8 @@ uniform sampler3D uTex3D0;
 uniform sampler2D uTex2D1;
 uniform samplerCube uTexCube1;
 uniform sampler3D uTex3D1;
+// A program made for one set of stage states has these as constants instead (FixedVariant).
+#ifndef QOR_FIXED_STAGES
 uniform ivec2 uTexType;      // -1 none (white), 0 2D, 1 cube, 2 volume
 uniform ivec2 uColorOp;
 uniform ivec2 uColorArg1;
@@ -222,11 +234,12 @@ uniform ivec2 uColorArg2;
 uniform ivec2 uAlphaOp;
 uniform ivec2 uAlphaArg1;
 uniform ivec2 uAlphaArg2;
-uniform vec4 uTFactor;
 uniform bool uFlat;
 uniform bool uPointSprite;
 uniform bool uIsPoints;
 uniform bool uSpecularEnable;
+#endif
+uniform vec4 uTFactor;
 
 in vec4 vDiffuse;
 flat in vec4 vDiffuseFlat;
@@ -310,8 +323,18 @@ void main()
         current = clamp(vec4(rgb, alpha), 0.0, 1.0);
     }
     if (uSpecularEnable) current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);
+#ifndef QOR_ALPHA_FUNC
     if (qorAlphaTest && !qorAlphaPasses(current.a)) discard;
+#elif QOR_ALPHA_FUNC != 0
+    if (!qorAlphaPassesWith(QOR_ALPHA_FUNC, current.a)) discard;
+#endif
+#ifndef QOR_FOG_MODE
     qorFragColor = vec4(qorApplyFog(current.rgb, qorFogDepthV), current.a);
+#elif QOR_FOG_MODE != 0
+    qorFragColor = vec4(qorApplyFogMode(QOR_FOG_MODE, current.rgb, qorFogDepthV), current.a);
+#else
+    qorFragColor = current;
+#endif
 }
 )GLSL";
 
@@ -339,8 +362,16 @@ void main()
 {
     qorFragColor = vec4(1.0);
     qorUserMain();
+#ifndef QOR_ALPHA_FUNC
     if (qorAlphaTest && !qorAlphaPasses(qorFragColor.a)) discard;
+#elif QOR_ALPHA_FUNC != 0
+    if (!qorAlphaPassesWith(QOR_ALPHA_FUNC, qorFragColor.a)) discard;
+#endif
+#ifndef QOR_FOG_MODE
     qorFragColor.rgb = qorApplyFog(qorFragColor.rgb, qorFogDepthV);
+#elif QOR_FOG_MODE != 0
+    qorFragColor.rgb = qorApplyFogMode(QOR_FOG_MODE, qorFragColor.rgb, qorFogDepthV);
+#endif
 }
 )GLSL";
 
@@ -376,6 +407,30 @@ std::string EffectFragmentPrelude()
 std::string EffectFragmentEpilogue()
 {
     return kEffectFragmentEpilogue;
+}
+
+std::string FragmentVariant(const std::string& source, uint32_t alphaFunc, uint32_t fogMode)
+{
+    const size_t line = source.find('\n');
+    if (line == std::string::npos) return source;
+    return source.substr(0, line + 1) + "#define QOR_ALPHA_FUNC " + std::to_string(alphaFunc) + "\n#define QOR_FOG_MODE " +
+           std::to_string(fogMode) + "\n" + source.substr(line + 1);
+}
+
+std::string FixedFunctionFragmentVariant(const FixedStages& k)
+{
+    auto pair = [](const char* name, const int32_t (&v)[2]) {
+        return std::string("#define ") + name + " ivec2(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ")\n";
+    };
+    auto flag = [](const char* name, bool v) { return std::string("#define ") + name + (v ? " true\n" : " false\n"); };
+    const std::string defines = std::string("#define QOR_FIXED_STAGES\n") + pair("uTexType", k.texType) +
+                                pair("uColorOp", k.colorOp) + pair("uColorArg1", k.colorArg1) +
+                                pair("uColorArg2", k.colorArg2) + pair("uAlphaOp", k.alphaOp) +
+                                pair("uAlphaArg1", k.alphaArg1) + pair("uAlphaArg2", k.alphaArg2) +
+                                flag("uFlat", k.flat) + flag("uPointSprite", k.pointSprite) +
+                                flag("uIsPoints", k.isPoints) + flag("uSpecularEnable", k.specularEnable);
+    return FragmentVariant(FixedFunctionFragment(), k.alphaFunc, k.fogMode).insert(
+        std::string(kVersion).size(), defines);
 }
 
 }  // namespace platform::gfx::shader

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <compare>
 
 // GLSL text of the graphics layer: the built-in program that stands in for the fixed-function
 // pipeline, and the pieces wrapped around every effect's own shaders so that they see the game's
@@ -32,5 +34,34 @@ std::string EffectVertexPrelude();
 std::string EffectVertexEpilogue();
 std::string EffectFragmentPrelude();
 std::string EffectFragmentEpilogue();
+
+// An effect's whole fragment source made for one alpha test and one fog of the device: the
+// comparison (0 none, else the compare function) and the fog mode (0 none) are fixed in the
+// code instead of read from uniforms. A software rasteriser runs every branch of a uniform
+// test for each pixel; the fixed program runs only its own.
+std::string FragmentVariant(const std::string& source, uint32_t alphaFunc, uint32_t fogMode);
+// The stage states that the built-in fragment program reads, and that program made for one set
+// of them (with the alpha test and fog fixed too).
+struct FixedStages {
+    int32_t texType[2] = {-1, -1};
+    int32_t colorOp[2] = {};
+    int32_t colorArg1[2] = {};
+    int32_t colorArg2[2] = {};
+    int32_t alphaOp[2] = {};
+    int32_t alphaArg1[2] = {};
+    int32_t alphaArg2[2] = {};
+    bool flat = false;
+    bool pointSprite = false;
+    bool isPoints = false;
+    bool specularEnable = false;
+    uint32_t alphaFunc = 0;
+    uint32_t fogMode = 0;
+    auto operator<=>(const FixedStages&) const = default;
+};
+std::string FixedFunctionFragmentVariant(const FixedStages& stages);
+
+// How many of them a pass can have, and which one a device state asks for.
+constexpr uint32_t kFragmentVariants = 9 * 4;
+constexpr uint32_t FragmentVariantIndex(uint32_t alphaFunc, uint32_t fogMode) { return alphaFunc * 4 + fogMode; }
 
 }  // namespace platform::gfx::shader

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "GfxFixture.h"
 #include "math/MatrixHelpers.h"
@@ -160,6 +162,29 @@ TEST_F(DeviceTest, TransformedGeometryDepthTestsAndCullsCounterClockwise)
     EXPECT_EQ(Pixel(Read(), kWidth / 2 - 4, kHeight / 2 + 4), 0xFFFF0000u);
 }
 
+// Alpha 64 against reference 128 under every compare function, and functions out of range,
+// which pass everything: each state draws through a program made for it.
+TEST_F(DeviceTest, EveryAlphaCompareFunctionDecides)
+{
+    auto tex = m_device->CreateTextureFromImage(SolidImage(1, 1, {0xFFFFFF40}), 1);
+    ASSERT_TRUE(tex);
+    m_device->SetTexture(0, tex.get());
+    m_device->SetFVF(gfxtest::kScreenFvf);
+    m_device->SetRenderState(RenderState::AlphaTestEnable, 1);
+    m_device->SetRenderState(RenderState::AlphaRef, 128);
+    const std::pair<uint32_t, bool> cases[] = {{kCmpNever, false},        {kCmpLess, true},     {kCmpEqual, false},
+                                               {kCmpLessEqual, true},     {kCmpGreater, false}, {kCmpNotEqual, true},
+                                               {kCmpGreaterEqual, false}, {kCmpAlways, true},   {0, true},
+                                               {9, true}};
+    for (const auto& [func, drawn] : cases) {
+        m_device->SetRenderState(RenderState::AlphaFunc, func);
+        m_device->Clear(kClearTarget, kClear, 1.0f, 0);
+        auto quad = ScreenQuad(0, 0, 16, 16, 0xFFFFFFFF);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad.data(), sizeof(ScreenVertex)), kOk);
+        EXPECT_EQ(Pixel(Read(), 8, 8) != kClear, drawn) << "compare function " << func;
+    }
+}
+
 TEST_F(DeviceTest, TableFogFollowsEyeDepth)
 {
     m_device->SetRenderState(RenderState::Lighting, 0);
@@ -281,6 +306,73 @@ TEST_F(DeviceTest, IndexedDrawsFromBuffersOf16And32BitIndices)
     // A deleted buffer is no longer the stream.
     vb.reset();
     EXPECT_EQ(m_device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), kInvalidCall);
+}
+
+// The draws trust the index bounds that the buffer keeps as it is written: every write, whole
+// or in part, must reach them, and a base vertex may take no index outside the vertices.
+TEST_F(DeviceTest, AnIndexedDrawReadsNoVertexOutsideTheStreamWhateverWasWritten)
+{
+    m_device->SetFVF(gfxtest::kScreenFvf);
+    auto vb = m_device->CreateVertexBuffer(4 * sizeof(ScreenVertex), kUsageWriteOnly, gfxtest::kScreenFvf, Pool::Default);
+    ASSERT_TRUE(vb);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), kOk);
+    auto quad = ScreenQuad(4, 4, 12, 12, 0xFF00FF00);
+    std::memcpy(data, quad.data(), 4 * sizeof(ScreenVertex));
+    ASSERT_EQ(vb->Unlock(), kOk);
+
+    for (IndexFormat format : {IndexFormat::Index16, IndexFormat::Index32}) {
+        SCOPED_TRACE(format == IndexFormat::Index32 ? "32-bit" : "16-bit");
+        const uint32_t size = format == IndexFormat::Index32 ? 4 : 2;
+        auto ib = m_device->CreateIndexBuffer(12 * size, kUsageWriteOnly | kUsageDynamic, format, Pool::Default);
+        ASSERT_TRUE(ib);
+        // Writes indices from element at on, locked with the flags given.
+        auto write = [&](uint32_t at, std::vector<uint32_t> values, uint32_t flags) {
+            void* p = nullptr;
+            ASSERT_EQ(ib->Lock(at * size, uint32_t(values.size()) * size, &p, flags), kOk);
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (size == 4) static_cast<uint32_t*>(p)[i] = values[i];
+                else static_cast<uint16_t*>(p)[i] = uint16_t(values[i]);
+            }
+            ASSERT_EQ(ib->Unlock(), kOk);
+        };
+        m_device->SetStreamSource(vb.get(), 0, sizeof(ScreenVertex));
+        m_device->SetIndices(ib.get());
+        auto draw = [&](int32_t base, uint32_t start) {
+            return m_device->DrawIndexedPrimitive(PrimitiveType::TriangleList, base, 0, 4, start, 2);
+        };
+
+        // The first half in range, the second naming vertex 9 of 4: each half as it is.
+        write(0, {0, 1, 2, 2, 1, 3}, 0);
+        write(6, {0, 1, 2, 2, 1, 9}, 0);
+        EXPECT_EQ(draw(0, 0), kOk);
+        EXPECT_EQ(draw(0, 6), kInvalidCall);
+        // Mended in part; then a stray index written into the first half by a partial lock.
+        write(11, {3}, 0);
+        EXPECT_EQ(draw(0, 6), kOk);
+        write(4, {7}, kLockNoOverwrite);
+        EXPECT_EQ(draw(0, 0), kInvalidCall);
+        EXPECT_EQ(draw(0, 6), kOk);
+        // Written whole with a discard: the old stray index is gone.
+        write(0, {0, 1, 2, 2, 1, 3, 1, 2, 3, 3, 2, 1}, kLockDiscard);
+        EXPECT_EQ(draw(0, 0), kOk);
+        EXPECT_EQ(draw(0, 6), kOk);
+        // A base vertex that moves an index past either end of the vertices.
+        EXPECT_EQ(draw(1, 6), kInvalidCall);
+        EXPECT_EQ(draw(-1, 6), kOk);  // 1..3 become 0..2
+        EXPECT_EQ(draw(-1, 0), kInvalidCall);  // 0 would become -1
+        // A read-only lock leaves the indices the GL buffer holds, and the bounds, as they were.
+        void* p = nullptr;
+        ASSERT_EQ(ib->Lock(0, 0, &p, kLockReadOnly), kOk);
+        ASSERT_EQ(ib->Unlock(), kOk);
+        EXPECT_EQ(draw(0, 0), kOk);
+
+        m_device->Clear(kClearTarget, kClear, 1.0f, 0);
+        ASSERT_EQ(draw(0, 0), kOk);
+        auto pixels = Read();
+        EXPECT_EQ(Pixel(pixels, 4, 4), 0xFF00FF00u);
+        EXPECT_EQ(Pixel(pixels, 11, 11), 0xFF00FF00u);
+    }
 }
 
 TEST_F(DeviceTest, StencilMasksLaterDraws)

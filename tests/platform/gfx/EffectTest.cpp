@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "GfxFixture.h"
 #include "math/MatrixHelpers.h"
@@ -272,6 +273,52 @@ TEST_F(EffectTest, PassStatesAreRestoredAtEndAndFogAndAlphaTestApplyToEffects)
     e->SetVector("tint", Vector4(0.0f, 1.0f, 0.0f, 0.25f));
     DrawWith(*e, 32, 0, 64, 48);
     EXPECT_EQ(Pixel(Read(), 50, 10), kClear);
+}
+
+// The same alpha 64 against reference 128 through an effect, under every compare function,
+// then each fog mode: each state draws through a program of the pass made for it.
+TEST_F(EffectTest, EveryAlphaCompareFunctionAndFogModeReachesAnEffect)
+{
+    auto e = Make(kTintEffect, nullptr);
+    ASSERT_TRUE(e);
+    e->SetVector("tint", Vector4(1.0f, 1.0f, 1.0f, 0.25f));
+    m_device->SetRenderState(RenderState::AlphaTestEnable, 1);
+    m_device->SetRenderState(RenderState::AlphaRef, 128);
+    const std::pair<uint32_t, bool> cases[] = {{kCmpNever, false},        {kCmpLess, true},     {kCmpEqual, false},
+                                               {kCmpLessEqual, true},     {kCmpGreater, false}, {kCmpNotEqual, true},
+                                               {kCmpGreaterEqual, false}, {kCmpAlways, true},   {0, true},
+                                               {9, true}};
+    for (const auto& [func, drawn] : cases) {
+        m_device->SetRenderState(RenderState::AlphaFunc, func);
+        m_device->Clear(kClearTarget, kClear, 1.0f, 0);
+        DrawWith(*e, 0, 0, 16, 16);
+        EXPECT_EQ(Pixel(Read(), 8, 8) != kClear, drawn) << "compare function " << func;
+    }
+
+    // Screen quads stand at depth 0.5 without a perspective: linear fog from 1 up leaves them
+    // clear, linear fog ending below 0 covers them, exp fogs of density 0 leave the colour.
+    m_device->SetRenderState(RenderState::AlphaTestEnable, 0);
+    e->SetVector("tint", Vector4(1.0f, 0.0f, 0.0f, 1.0f));
+    m_device->SetRenderState(RenderState::FogEnable, 1);
+    m_device->SetRenderState(RenderState::FogColor, 0xFF0000FF);
+    m_device->SetRenderStateF(RenderState::FogDensity, 0.0f);
+    struct Fog {
+        uint32_t mode;
+        float start, end;
+        uint32_t expected;
+    };
+    const Fog fogs[] = {{kFogLinear, 1.0f, 2.0f, 0xFFFF0000u}, {kFogLinear, -2.0f, -1.0f, 0xFF0000FFu},
+                        {kFogExp, 0.0f, 1.0f, 0xFFFF0000u},     {kFogExp2, 0.0f, 1.0f, 0xFFFF0000u},
+                        {kFogNone, -2.0f, -1.0f, 0xFFFF0000u}};
+    for (const Fog& f : fogs) {
+        m_device->SetRenderState(RenderState::FogTableMode, f.mode);
+        m_device->SetRenderStateF(RenderState::FogStart, f.start);
+        m_device->SetRenderStateF(RenderState::FogEnd, f.end);
+        m_device->Clear(kClearTarget, kClear, 1.0f, 0);
+        DrawWith(*e, 0, 0, 16, 16);
+        EXPECT_TRUE(ColorNear(Pixel(Read(), 8, 8), f.expected)) << "fog mode " << f.mode << ": " << std::hex
+                                                                << Pixel(Read(), 8, 8);
+    }
 }
 
 TEST_F(EffectTest, CompileErrorsComeBackAsTextAndLinkFailuresInvalidateTheTechnique)
