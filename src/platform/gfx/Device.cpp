@@ -236,6 +236,33 @@ bool GetDisplayMode(DisplayMode& mode)
     return true;
 }
 
+std::vector<DisplayMode> GetDisplayModes()
+{
+    std::vector<DisplayMode> modes;
+    if (!VideoAvailable()) return modes;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w <= 0 || m.h <= 0) continue;
+        auto same = std::find_if(modes.begin(), modes.end(),
+                                 [&m](const DisplayMode& d) { return d.width == m.w && d.height == m.h; });
+        if (same != modes.end()) {
+            same->refreshRate = std::max(same->refreshRate, m.refresh_rate);
+            continue;
+        }
+        DisplayMode mode;
+        mode.width = m.w;
+        mode.height = m.h;
+        mode.refreshRate = m.refresh_rate;
+        mode.format = SDL_ISPIXELFORMAT_ALPHA(m.format) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+        modes.push_back(mode);
+    }
+    std::sort(modes.begin(), modes.end(), [](const DisplayMode& a, const DisplayMode& b) {
+        return a.width != b.width ? a.width < b.width : a.height < b.height;
+    });
+    return modes;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Creation and destruction
 

@@ -4,6 +4,7 @@
 #include "ui/Desktop.h"
 #include "ui/screens/GameStart.h"
 #include "ui/screens/MainMenuForm.h"
+#include "ui/screens/OptionsForm.h"
 #include "ui/screens/PauseMenuForm.h"
 #include "ui/screens/ResultsForm.h"
 #include "ui/screens/SinglePlayerForms.h"
@@ -35,6 +36,7 @@ void InstallMenuHooks()
 {
     ScreenHooks::returnToFreeMode = ReturnToFreeMode;
     ScreenHooks::openPauseMenu = OpenPauseMenu;
+    GameStarts::optionsForm = [] { return std::make_unique<OptionsForm>(); };
     // The game modes, one line each as they come, e.g.
     //   GameStarts::quickRace = [](const std::string& level) { return new QuickRaceState(level); };
 }
