@@ -107,8 +107,8 @@ void VideoForm::OkayClick(Widget* w)
         // The device came back with the settings it had: nothing is saved and the screen stays.
         const GraphicsSettings& kept = graphics->GetSettings();
         char text[160];
-        std::snprintf(text, sizeof text, "%s%s is not available here; the display stays at %dx%d%s.",
-                      SizeText(mode).c_str(), settings.fullscreen ? " full screen" : "", kept.width, kept.height,
+        std::snprintf(text, sizeof text, "%s%s could not be set: still %dx%d%s.", SizeText(mode).c_str(),
+                      settings.fullscreen ? " full screen" : "", kept.width, kept.height,
                       kept.fullscreen ? " full screen" : "");
         qlog::Printf("{%s} %s\n", kScreen, text);
         ShowCurrent();
