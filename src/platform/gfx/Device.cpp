@@ -294,6 +294,15 @@ bool Device::Init(Window* window, const DeviceParams& params, std::string& error
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (params.fullscreen && !(SDL_GetWindowFlags(m_sdl->window) & SDL_WINDOW_FULLSCREEN)) {
+        // Full screen is asked of the window manager; where none answers (a bare X server) the
+        // window would stay as it was, so it is first made to cover the display itself.
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(m_sdl->window)), &bounds) == 0) {
+            SDL_SetWindowPosition(m_sdl->window, bounds.x, bounds.y);
+            SDL_SetWindowSize(m_sdl->window, bounds.w, bounds.h);
+        }
+    }
     SDL_SetWindowFullscreen(m_sdl->window, params.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     m_sdl->context = SDL_GL_CreateContext(m_sdl->window);
     if (!m_sdl->context) {
