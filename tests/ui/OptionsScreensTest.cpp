@@ -379,4 +379,39 @@ TEST_F(OptionsScreens, ASaveCutShortKeepsThePreviousFileWhole)
     }
 }
 
+// Form files that lack controls: a missing box gives its stated value, and a controls screen
+// without its list still applies the bindings it was opened with.
+TEST_F(OptionsScreens, FormsWithoutTheirControlsKeepWhatTheyCannotShow)
+{
+    const fs::path forms = m_dir.Path() / "data" / "forms";
+    fs::remove(forms);
+    fs::create_directories(forms);
+    const std::string plates = "Button Okay { Bounds = ( 0 , 10 , 0 , 10 ) OnClick = \"OkayClick\" }\n";
+    std::ofstream(forms / "controls.form") << plates;
+    std::ofstream(forms / "mouse.form") << plates;
+    std::ofstream(forms / "audio.form")
+        << plates << "ScrollBox MusicBox { Bounds = ( 0 , 10 , 20 , 30 ) OnChange = \"OnChangeMusic\" }\n";
+
+    const auto binds = Input().GetBinds();
+    Press(Open<ControlsForm>(), "Okay");
+    EXPECT_EQ(Input().GetBinds(), binds);
+
+    Input().SetMouseSensitivity(2.0f, -0.4f);
+    Input().SetMouseSteering(1);
+    Press(Open<MouseForm>(), "Okay");
+    float x = 0.0f, y = 0.0f;
+    Input().GetMouseSensitivity(x, y);
+    EXPECT_FLOAT_EQ(x, 1.0f);
+    EXPECT_FLOAT_EQ(y, 1.0f);
+    EXPECT_EQ(Input().GetMouseSteering(), 0);
+
+    auto& audio = Open<AudioForm>();
+    Box(audio, "MusicBox").SetIndex(8);
+    Press(audio, "Okay");
+    EXPECT_EQ(FileText(kSoundFile), "204 204 204 204");
+    EXPECT_NE(Log().find("{AudioForm} The form \"data/forms/audio.form\" has no control \"VehicleBox\"."),
+              std::string::npos)
+        << Log();
+}
+
 }  // namespace

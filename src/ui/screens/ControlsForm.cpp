@@ -45,14 +45,16 @@ ControlsForm::ControlsForm()
 
 void ControlsForm::FillList()
 {
-    if (!m_list) return;
-    m_list->Clear();
-    for (int action = 0; action < kActions; ++action) {
-        ListItem& row = m_list->AddItem();
-        row.SetText(kActionNames[action]);
-        row.AddCell(kUnbound);
-        row.SetData(action);
+    if (m_list) {
+        m_list->Clear();
+        for (int action = 0; action < kActions; ++action) {
+            ListItem& row = m_list->AddItem();
+            row.SetText(kActionNames[action]);
+            row.AddCell(kUnbound);
+            row.SetData(action);
+        }
     }
+    // The table is filled with or without the list, so OK never drops bindings it did not show.
     if (InputManager* input = InputManager::Instance())
         for (const auto& [key, action] : input->GetBinds()) SetBind(int(key), int(action));
 }
