@@ -119,6 +119,13 @@ protected:
         last = Capture();
         return shown;
     }
+    // After a change within a screen: waits for it to show, so the next screen is told from it.
+    void Changed(WindowPicture& last)
+    {
+        EXPECT_TRUE(WaitFor([&last](const WindowPicture& p) { return p.argb != last.argb; }));
+        std::this_thread::sleep_for(200ms);
+        last = Capture();
+    }
     std::string File(const char* relative) const { return m_dir.ReadFile(relative); }
     std::string WindowSize()
     {
@@ -148,13 +155,16 @@ TEST_F(OptionsProcess, AReboundKeyAndANewVolumeAreKeptOverARestart)
     ClickAt(320, 164);  // controls
     ASSERT_TRUE(NextScreen(last)) << "no controls screen";
     ClickAt(100, 286);  // the row of "Chat"
+    Changed(last);  // the dialog darkens the table
     Shot("options_process_bind_dialog.png");
     Key("r");
+    Changed(last);
     ClickAt(488, 164);  // OK
     ASSERT_TRUE(NextScreen(last)) << "the options screen did not come back";
     ClickAt(320, 240);  // audio
     ASSERT_TRUE(NextScreen(last)) << "no audio screen";
     ClickAt(480, 140);  // music one step up: 2 to 3
+    Changed(last);
     ClickAt(320, 304);  // OK
     ASSERT_TRUE(NextScreen(last));
     EXPECT_EQ(File("data/config/sound.txt"), "76 153 153 255");
@@ -202,6 +212,7 @@ TEST_F(OptionsProcess, FullScreenFillsTheDisplayAndTheVideoScreenPutsTheGameBack
     ASSERT_TRUE(NextScreen(last)) << "no video screen";
     Shot("options_process_video_fullscreen.png");
     ClickAt(480, 176);  // full screen: on to off
+    Changed(last);
     ClickAt(320, 304);  // OK
     ASSERT_TRUE(NextScreen(last)) << "the options screen did not come back";
     EXPECT_EQ(WindowSize(), "800x600");
