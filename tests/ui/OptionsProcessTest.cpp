@@ -140,6 +140,18 @@ protected:
         return width + "x" + height;
     }
 
+    // The window's size once it has settled at the one expected (or whatever it is after 10 s).
+    std::string SettledSize(const std::string& expected)
+    {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        std::string size = WindowSize();
+        while (size != expected && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(100ms);
+            size = WindowSize();
+        }
+        return size;
+    }
+
     RunDirectory m_dir;
     PrivateDisplay m_display;
     std::unique_ptr<GameProcess> m_game;
@@ -203,7 +215,7 @@ TEST_F(OptionsProcess, FullScreenFillsTheDisplayAndTheVideoScreenPutsTheGameBack
     std::ofstream(m_dir.Path() / "data" / "config" / "gfxconfig.txt")
         << "int width = 800;\nint height = 600;\nbool fullscreen = true;\n";
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(WindowSize(), "1024x768") << "full screen covers the display";
+    EXPECT_EQ(SettledSize("1024x768"), "1024x768") << "full screen covers the display";
     // The plates answer where they are seen on the display, not where 800 by 600 would put them.
     WindowPicture last = Capture();
     ClickAt(320, 296);  // options
@@ -215,7 +227,7 @@ TEST_F(OptionsProcess, FullScreenFillsTheDisplayAndTheVideoScreenPutsTheGameBack
     Changed(last);
     ClickAt(320, 304);  // OK
     ASSERT_TRUE(NextScreen(last)) << "the options screen did not come back";
-    EXPECT_EQ(WindowSize(), "800x600");
+    EXPECT_EQ(SettledSize("800x600"), "800x600");
     const std::string config = File("data/config/gfxconfig.txt");
     EXPECT_NE(config.find("bool fullscreen = false;"), std::string::npos) << config;
     EXPECT_NE(config.find("int width = 800;"), std::string::npos) << config;
