@@ -209,6 +209,16 @@ void InputManager::PollMouse()
         return;
     }
     platform::input::GetCursorPosition(GameWindow(), m_cursorX, m_cursorY);
+    // Full screen, the window covers the display while the game draws at its own size, scaled
+    // to fit: the pointer is read in the game's pixels, as the interface expects it.
+    if (Application* app = Application::Instance(); app && app->IsFullscreen()) {
+        int windowWidth = 0, windowHeight = 0;
+        platform::GetClientSize(GameWindow(), windowWidth, windowHeight);
+        if (windowWidth > 0 && windowHeight > 0 && app->GetClientWidth() > 0 && app->GetClientHeight() > 0) {
+            m_cursorX = int(std::int64_t(m_cursorX) * app->GetClientWidth() / windowWidth);
+            m_cursorY = int(std::int64_t(m_cursorY) * app->GetClientHeight() / windowHeight);
+        }
+    }
     m_mouseMoveX = static_cast<float>(state.dx) * m_sensitivityX;
     m_mouseMoveY = static_cast<float>(state.dy) * m_sensitivityY;
     const std::uint8_t values[5] = {state.buttons[0], state.buttons[1], state.buttons[2],

@@ -84,6 +84,9 @@ public:
     void FocusPrev();
     Widget* GetHovered() const { return m_hovered; }
     Widget* GetCaptured() const { return m_captured; }
+    // Forgets the child the primary button went down on: a handler that opens a window over
+    // this one keeps the release it will never see from clicking that child later.
+    void ForgetCaptured() { m_captured = nullptr; }
 
     // ---- Loading. Replaces the children with the file's widgets; true when the whole file was
     // read. On a failure the line is logged and the widgets made before it stay.

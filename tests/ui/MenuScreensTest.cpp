@@ -733,6 +733,7 @@ TEST_F(PauseMenu, OptionsBeforeThereAreOptionsKeepThePauseMenu)
 {
     Game game;
     OpenOver(game);
+    GameStarts::optionsForm = nullptr;  // a build without the options screen
     Press(*Top<PauseMenuForm>(), "Options");
     EXPECT_NE(Log().find("{PauseMenuForm} The options screen is not available yet.\n"), std::string::npos);
     EXPECT_NE(Top<PauseMenuForm>(), nullptr);

@@ -378,5 +378,24 @@ bool GenerateInterfaceTextures(const std::string& dataDir)
         {"mbtn_quitgame.png", "QUIT TO MENU"},
     };
     for (const auto& p : plates) save(p.file, MenuPlate(p.caption));
+    // The options menu and its settings screens.
+    const struct {
+        const char* file;
+        const char* caption;
+    } optionHeadings[] = {
+        {"head_options.png", "OPTIONS"}, {"head_audio.png", "AUDIO"}, {"head_controls.png", "CONTROLS"},
+        {"head_mouse.png", "MOUSE"},     {"head_video.png", "VIDEO"},
+    };
+    for (const auto& h : optionHeadings)
+        save(h.file, LetteredSign(h.caption, 512, 48, 5.0f, Rgb(0.98f, 0.94f, 0.8f), Rgb(0.85f, 0.75f, 0.5f), 1.5f));
+    const struct {
+        const char* file;
+        const char* caption;
+    } optionPlates[] = {
+        {"mbtn_controls.png", "CONTROLS"}, {"mbtn_mouse.png", "MOUSE"}, {"mbtn_audio.png", "AUDIO"},
+        {"mbtn_video.png", "VIDEO"},       {"mbtn_ok.png", "OK"},       {"mbtn_cancel.png", "CANCEL"},
+        {"mbtn_default.png", "DEFAULT"},
+    };
+    for (const auto& p : optionPlates) save(p.file, MenuPlate(p.caption));
     return textures.Ok();
 }

@@ -242,6 +242,33 @@ bool GetDisplayMode(DisplayMode& mode)
     return true;
 }
 
+std::vector<DisplayMode> GetDisplayModes()
+{
+    std::vector<DisplayMode> modes;
+    if (!VideoAvailable()) return modes;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w <= 0 || m.h <= 0) continue;
+        auto same = std::find_if(modes.begin(), modes.end(),
+                                 [&m](const DisplayMode& d) { return d.width == m.w && d.height == m.h; });
+        if (same != modes.end()) {
+            same->refreshRate = std::max(same->refreshRate, m.refresh_rate);
+            continue;
+        }
+        DisplayMode mode;
+        mode.width = m.w;
+        mode.height = m.h;
+        mode.refreshRate = m.refresh_rate;
+        mode.format = SDL_ISPIXELFORMAT_ALPHA(m.format) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+        modes.push_back(mode);
+    }
+    std::sort(modes.begin(), modes.end(), [](const DisplayMode& a, const DisplayMode& b) {
+        return a.width != b.width ? a.width < b.width : a.height < b.height;
+    });
+    return modes;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Creation and destruction
 
@@ -273,6 +300,15 @@ bool Device::Init(Window* window, const DeviceParams& params, std::string& error
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (params.fullscreen && !(SDL_GetWindowFlags(m_sdl->window) & SDL_WINDOW_FULLSCREEN)) {
+        // Full screen is asked of the window manager; where none answers (a bare X server) the
+        // window would stay as it was, so it is first made to cover the display itself.
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(m_sdl->window)), &bounds) == 0) {
+            SDL_SetWindowPosition(m_sdl->window, bounds.x, bounds.y);
+            SDL_SetWindowSize(m_sdl->window, bounds.w, bounds.h);
+        }
+    }
     SDL_SetWindowFullscreen(m_sdl->window, params.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     m_sdl->context = SDL_GL_CreateContext(m_sdl->window);
     if (!m_sdl->context) {

@@ -37,6 +37,9 @@ struct DeviceParams {
 bool VideoAvailable();
 // The desktop mode of the first display.
 bool GetDisplayMode(DisplayMode& mode);
+// The sizes the first display can show, each once, smallest first (by width, then height); the
+// refresh rate is the highest the display offers at that size. Empty without video.
+std::vector<DisplayMode> GetDisplayModes();
 
 // What draws go through while an effect pass is active (Effect provides it): its program, and the
 // upload of the effect's parameter values before each draw.

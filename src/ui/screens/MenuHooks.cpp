@@ -4,11 +4,12 @@
 #include "app/ScreenHooks.h"
 #include "session/game/DeathmatchHooks.h"
 #include "session/game/DeathmatchStates.h"
-#include "ui/MessageWindow.h"
-#include "ui/screens/NetworkForms.h"
 #include "ui/Desktop.h"
+#include "ui/MessageWindow.h"
 #include "ui/screens/GameStart.h"
 #include "ui/screens/MainMenuForm.h"
+#include "ui/screens/NetworkForms.h"
+#include "ui/screens/OptionsForm.h"
 #include "ui/screens/PauseMenuForm.h"
 #include "ui/screens/ResultsForm.h"
 #include "ui/screens/SinglePlayerForms.h"
@@ -77,6 +78,7 @@ void InstallMenuHooks()
     GameStarts::clientGame = [] { return DeathmatchGame::BeginJoinedMatch(); };
     DeathmatchHooks::returnToNetworkMenus = ReturnToNetworkMenus;
     DeathmatchHooks::showMessage = ShowMenuMessage;
+    GameStarts::optionsForm = [] { return std::make_unique<OptionsForm>(); };
 }
 
 }  // namespace gui
