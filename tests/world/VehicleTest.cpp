@@ -36,17 +36,18 @@ namespace {
 // A shot as a vehicle sees it.
 class FakeShot : public testsupport::StillEntity, public ShotImpact {
 public:
-    FakeShot(std::int32_t shooter, float damage, std::int32_t kind = 0)
-        : StillEntity(TypeProjectile), m_shooter(shooter), m_damage(damage), m_kind(kind) {}
+    FakeShot(std::int32_t shooter, float damage, std::int32_t kind = 0, float push = 1000.0f)
+        : StillEntity(TypeProjectile), m_shooter(shooter), m_damage(damage), m_kind(kind), m_push(push) {}
     std::int32_t GetShooterId() const override { return m_shooter; }
     float GetDamage() const override { return m_damage; }
-    float GetPushForce() const override { return 1000.0f; }
+    float GetPushForce() const override { return m_push; }
     std::int32_t GetKind() const override { return m_kind; }
 
 private:
     std::int32_t m_shooter;
     float m_damage;
     std::int32_t m_kind;
+    float m_push;
 };
 
 // A prop as a vehicle sees it: it stands still.
@@ -278,6 +279,69 @@ TEST_P(PushTest, AContactThatLastsIsOneCrash)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PushTest, ::testing::Values(10.0, 16.0, 25.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return std::to_string(int(info.param)) + "ms";
+                         });
+
+// A shot's push lasts the one step it lands in: the car takes the same knock whatever the
+// frame rate.
+class ShotPushTest : public VehicleTest, public ::testing::WithParamInterface<double> {
+protected:
+    // The car's momentum, chassis and wheels together: what a knock gives it, however the
+    // hinges share it out.
+    static Vector3 Momentum(const Vehicle& car)
+    {
+        const CarPhysics& physics = car.GetCar();
+        Vector3 sum = physics.GetChassis().GetLinearVelocity() * physics.GetChassis().GetMass().mass;
+        for (std::size_t i = 0; i < physics.GetWheelCount(); ++i) {
+            const RigidBody& wheel = physics.GetWheel(i).body;
+            sum += wheel.GetLinearVelocity() * wheel.GetMass().mass;
+        }
+        return sum;
+    }
+};
+
+TEST_P(ShotPushTest, AShotPushesACarTheSameAtAnyStepLength)
+{
+    const double frameMs = GetParam();
+    constexpr float push = 200000.0f;
+    const float knock = push * PhysicsWorld::ReferenceStep;
+    Vehicle* car = Spawn();
+    ASSERT_TRUE(car);
+    Place(*car, ZeroVector, UnitZ, ZeroVector);
+    m_world->StepFrame(frameMs);
+    ASSERT_NEAR(Length(Momentum(*car)), 0.0f, 1e-3f);
+
+    // A rocket along +x, struck at the chassis.
+    FakeShot rocket(0, 70.0f, 1, push);
+    rocket.SetDirection({3, 0, 0});
+    const Vector3 at = car->GetCar().GetChassis().GetPosition();
+    car->Touch(&rocket, at, -UnitX);
+    m_world->StepFrame(frameMs);
+    EXPECT_EQ(car->GetHealth(), 930);
+    Vector3 m = Momentum(*car);
+    EXPECT_NEAR(m.x, knock, knock * 0.01f) << frameMs;
+    EXPECT_NEAR(m.z, 0.0f, knock * 0.01f);
+
+    // A blast pushes away from its centre; one whose centre is the contact hurts without a push.
+    FakeShot blast(0, 20.0f, 12, push);
+    blast.SetPosition(car->GetCar().GetChassis().GetPosition() + Vector3{0, 0, 5});
+    car->SyncPoseFromChassis();
+    car->UpdateFor(float(frameMs));
+    const Vector3 before = Momentum(*car);
+    const Vector3 hit = car->GetCar().GetChassis().GetPosition();
+    car->Touch(&blast, hit, UnitZ);
+    FakeShot onTop(0, 20.0f, 12, push);
+    onTop.SetPosition(hit);
+    car->Touch(&onTop, hit, UnitZ);
+    m_world->StepFrame(frameMs);
+    EXPECT_EQ(car->GetHealth(), 890);
+    m = Momentum(*car) - before;
+    EXPECT_NEAR(m.z, -knock, knock * 0.01f) << frameMs;
+    EXPECT_NEAR(m.x, 0.0f, knock * 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ShotPushTest, ::testing::Values(10.0, 16.0, 25.0),
                          [](const ::testing::TestParamInfo<double>& info) {
                              return std::to_string(int(info.param)) + "ms";
                          });
