@@ -36,18 +36,17 @@ namespace {
 // A shot as a vehicle sees it.
 class FakeShot : public testsupport::StillEntity, public ShotImpact {
 public:
-    FakeShot(std::int32_t shooter, float damage, std::int32_t kind = 0, float push = 1000.0f)
-        : StillEntity(TypeProjectile), m_shooter(shooter), m_damage(damage), m_kind(kind), m_push(push) {}
+    FakeShot(std::int32_t shooter, float damage, std::int32_t kind = 0)
+        : StillEntity(TypeProjectile), m_shooter(shooter), m_damage(damage), m_kind(kind) {}
     std::int32_t GetShooterId() const override { return m_shooter; }
     float GetDamage() const override { return m_damage; }
-    float GetPushForce() const override { return m_push; }
+    float GetPushForce() const override { return 1000.0f; }
     std::int32_t GetKind() const override { return m_kind; }
 
 private:
     std::int32_t m_shooter;
     float m_damage;
     std::int32_t m_kind;
-    float m_push;
 };
 
 // A prop as a vehicle sees it: it stands still.
@@ -287,6 +286,13 @@ INSTANTIATE_TEST_SUITE_P(Frames, PushTest, ::testing::Values(10.0, 16.0, 25.0),
 // frame rate.
 class ShotPushTest : public VehicleTest, public ::testing::WithParamInterface<double> {
 protected:
+    static constexpr float Push = 200000.0f;
+    class HardShot : public FakeShot {
+    public:
+        HardShot(float damage, std::int32_t kind) : FakeShot(0, damage, kind) {}
+        float GetPushForce() const override { return Push; }
+    };
+
     // The car's momentum, chassis and wheels together: what a knock gives it, however the
     // hinges share it out.
     static Vector3 Momentum(const Vehicle& car)
@@ -304,8 +310,7 @@ protected:
 TEST_P(ShotPushTest, AShotPushesACarTheSameAtAnyStepLength)
 {
     const double frameMs = GetParam();
-    constexpr float push = 200000.0f;
-    const float knock = push * PhysicsWorld::ReferenceStep;
+    const float knock = Push * PhysicsWorld::ReferenceStep;
     Vehicle* car = Spawn();
     ASSERT_TRUE(car);
     Place(*car, ZeroVector, UnitZ, ZeroVector);
@@ -313,7 +318,7 @@ TEST_P(ShotPushTest, AShotPushesACarTheSameAtAnyStepLength)
     ASSERT_NEAR(Length(Momentum(*car)), 0.0f, 1e-3f);
 
     // A rocket along +x, struck at the chassis.
-    FakeShot rocket(0, 70.0f, 1, push);
+    HardShot rocket(70.0f, 1);
     rocket.SetDirection({3, 0, 0});
     const Vector3 at = car->GetCar().GetChassis().GetPosition();
     car->Touch(&rocket, at, -UnitX);
@@ -324,14 +329,14 @@ TEST_P(ShotPushTest, AShotPushesACarTheSameAtAnyStepLength)
     EXPECT_NEAR(m.z, 0.0f, knock * 0.01f);
 
     // A blast pushes away from its centre; one whose centre is the contact hurts without a push.
-    FakeShot blast(0, 20.0f, 12, push);
+    HardShot blast(20.0f, 12);
     blast.SetPosition(car->GetCar().GetChassis().GetPosition() + Vector3{0, 0, 5});
     car->SyncPoseFromChassis();
     car->UpdateFor(float(frameMs));
     const Vector3 before = Momentum(*car);
     const Vector3 hit = car->GetCar().GetChassis().GetPosition();
     car->Touch(&blast, hit, UnitZ);
-    FakeShot onTop(0, 20.0f, 12, push);
+    HardShot onTop(20.0f, 12);
     onTop.SetPosition(hit);
     car->Touch(&onTop, hit, UnitZ);
     m_world->StepFrame(frameMs);
