@@ -41,6 +41,7 @@ public:
     void Place(const Vector3& centre, const Matrix4& rotation);
 
     std::vector<std::int32_t>& Ids() { return m_ids; }
+    const std::vector<std::int32_t>& GetIds() const { return m_ids; }
     const BEntity* GetOwner() const { return m_owner; }
     BoxGeom* GetBox() const { return m_box.get(); }
 

@@ -1,5 +1,6 @@
 #include "world/Projectile.h"
 
+#include "ai/VisionSensor.h"
 #include "app/Log.h"
 #include "app/Timer.h"
 #include "math/ByteStreamReader.h"
@@ -12,7 +13,6 @@
 #include "session/net/Server.h"
 #include "sound/SoundManager.h"
 #include "world/EntityManager.h"
-#include "world/HomingVision.h"
 #include "world/OdeConvert.h"
 #include "world/ProjectileKinds.h"
 #include "world/RigidBody.h"
@@ -283,9 +283,9 @@ bool Projectile::CreateBody(bool autoDisable, float threshold)
     return true;
 }
 
-HomingVision& Projectile::MakeVision()
+VisionSensor& Projectile::MakeVision()
 {
-    if (!m_vision) m_vision = std::make_unique<HomingVision>();
+    if (!m_vision) m_vision = std::make_unique<VisionSensor>();
     return *m_vision;
 }
 

@@ -13,9 +13,9 @@
 #include <string_view>
 
 class DirectedEmitter;
-class HomingVision;
 class Projectile;
 class RigidBody;
+class VisionSensor;
 
 // The three routines that give a kind its behaviour: launched when the projectile enters the
 // world, updated every frame, and told of every hit (and of the end of its lifetime, with itself
@@ -133,8 +133,9 @@ public:
     bool CreateBody(bool autoDisable, float threshold);
     const BoundingVolume& GetVolume() const { return m_volume; }
     void SetVolume(const BoundingVolume& volume) { m_volume = volume; }
-    HomingVision* GetVision() const { return m_vision.get(); }
-    HomingVision& MakeVision();
+    // The homing rocket's eye (host only): the same box a computer driver looks through.
+    VisionSensor* GetVision() const { return m_vision.get(); }
+    VisionSensor& MakeVision();
     // The trail, while the particle system still has it attached to this projectile.
     DirectedEmitter* GetTrail() const;
     void SetTrail(DirectedEmitter* trail) { m_trail = trail; }
@@ -160,7 +161,7 @@ private:
     ProjectileLaunchFunction m_launch;
     ProjectileHitFunction m_hit;
     std::int32_t m_ownerId = NoOwner;
-    std::unique_ptr<HomingVision> m_vision;
+    std::unique_ptr<VisionSensor> m_vision;
     std::unique_ptr<RigidBody> m_body;
     int m_soundChannel = -1;
     DirectedEmitter* m_trail = nullptr;

@@ -1,5 +1,6 @@
 #include "world/ProjectileKinds.h"
 
+#include "ai/VisionSensor.h"
 #include "app/EventManager.h"
 #include "app/Log.h"
 #include "app/Timer.h"
@@ -14,7 +15,6 @@
 #include "world/CollisionCategory.h"
 #include "world/CreateGeomForModel.h"
 #include "world/EntityManager.h"
-#include "world/HomingVision.h"
 #include "world/PhysicsWorld.h"
 #include "world/Projectile.h"
 #include "world/RayGeom.h"
@@ -201,7 +201,7 @@ void FollowSound(Projectile& self)
 
 void PlaceVision(Projectile& self)
 {
-    if (HomingVision* vision = self.GetVision())
+    if (VisionSensor* vision = self.GetVision())
         vision->Place(self.GetPosition() + Normalize(self.GetDirection()) * VisionAhead, self.GetMatrix());
 }
 
@@ -279,8 +279,11 @@ bool HomingRocket_I(Projectile& self)
     AttachTrail(self, std::make_unique<FlareEmitter>(), kHomingTrail);
     PlayLoop(self, "Weapons/homingfly.wav");
     if (Projectile::IsHost()) {
-        HomingVision& vision = self.MakeVision();
-        if (vision.Attach(self.GetOwnerId(), VisionWidth, VisionHeight, VisionLength)) {
+        // The shooter's own car never counts as a target.
+        const EntityManager* entities = EntityManager::Instance();
+        const BEntity* shooter = entities ? entities->GetEntity(self.GetOwnerId()) : nullptr;
+        VisionSensor& vision = self.MakeVision();
+        if (vision.Attach(shooter, VisionWidth, VisionHeight, VisionLength)) {
             vision.Enable();
             PlaceVision(self);
         }
@@ -534,7 +537,7 @@ float projectile_rules::ExplosionRadius(std::int32_t kind)
 
 std::int32_t projectile_rules::FindHomingTarget(const Projectile& self)
 {
-    const HomingVision* vision = self.GetVision();
+    const VisionSensor* vision = self.GetVision();
     const EntityManager* entities = EntityManager::Instance();
     if (!vision || !entities) return -1;
     const Vector3 ahead = Normalize(self.GetDirection());

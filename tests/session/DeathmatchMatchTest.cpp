@@ -6,6 +6,8 @@
 #include "SessionSupport.h"
 #include "UdpRelay.h"
 
+#include "ai/AIController.h"
+#include "ai/NavMesh.h"
 #include "app/MenuState.h"
 #include "app/StateManager.h"
 #include "app/Timer.h"
@@ -16,6 +18,7 @@
 #include "session/game/DeathmatchHooks.h"
 #include "session/game/DeathmatchSession.h"
 #include "session/game/DeathmatchStates.h"
+#include "session/game/RaceLevel.h"
 #include "session/game/RaceResults.h"
 #include "session/net/Client.h"
 #include "session/net/SVEvents.h"
@@ -28,6 +31,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -425,6 +430,40 @@ TEST_F(DeathmatchMatchTest, AJoinThatFailsGoesBackToTheMenusWithNothingLeft)
     EXPECT_EQ(DeathmatchSession::Instance(), nullptr);
     // A refused text starts nothing.
     EXPECT_FALSE(DeathmatchGame::JoinMatch("127.0.0.1:0", "Client3", *m_game));
+}
+
+// With no race, the computer drivers find their routes on the hosted match's own mesh, from the
+// loading of its level until the match is let go.
+TEST_F(DeathmatchMatchTest, AHostedMatchGivesItsNavigationMeshToTheComputerDrivers)
+{
+    if (IsSkipped()) return;
+    namespace fs = std::filesystem;
+    const fs::path shipped = fs::path(QOR_RUN_DIR) / "data" / "levels" / "navMesh.mesh";
+    ASSERT_TRUE(fs::exists(shipped)) << shipped;
+    fs::copy_file(shipped, m_dir.Path() / "data" / "levels" / "navMesh.mesh");
+    NavMesh expected;
+    ASSERT_TRUE(expected.Load("navMesh.mesh"));
+    ASSERT_FALSE(expected.cells.empty());
+    ASSERT_EQ(RaceLevel::Instance(), nullptr);
+    EXPECT_EQ(AIController::NavigationMesh(), nullptr) << "no race and no match: no map";
+
+    std::unique_ptr<GameState> state(DeathmatchGame::BeginHostedMatch("Arena", 10, 300000));
+    ASSERT_NE(state, nullptr) << m_log.str();
+    DeathmatchSession* session = DeathmatchSession::Instance();
+    ASSERT_NE(session, nullptr);
+    const NavMesh* map = AIController::NavigationMesh();
+    EXPECT_EQ(map, &session->GetNavMesh());
+    if (map) {
+        EXPECT_EQ(map->cells.size(), expected.cells.size());
+        EXPECT_EQ(map->routes, expected.routes);
+    }
+    // A match whose level is gone has no map to drive on, and a released one none at all.
+    session->UnloadLevel();
+    EXPECT_EQ(AIController::NavigationMesh(), nullptr);
+    state.reset();
+    DeathmatchGame::ReleaseSession();
+    DeathmatchGame::ReleaseWorld();
+    EXPECT_EQ(AIController::NavigationMesh(), nullptr);
 }
 
 TEST_F(DeathmatchMatchTest, AMatchEndsAtItsFragLimitOnTheClientToo)

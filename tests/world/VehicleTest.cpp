@@ -282,6 +282,75 @@ INSTANTIATE_TEST_SUITE_P(Frames, PushTest, ::testing::Values(10.0, 16.0, 25.0),
                              return std::to_string(int(info.param)) + "ms";
                          });
 
+// A shot's push lasts the one step it lands in: the car takes the same knock whatever the
+// frame rate.
+class ShotPushTest : public VehicleTest, public ::testing::WithParamInterface<double> {
+protected:
+    static constexpr float Push = 200000.0f;
+    class HardShot : public FakeShot {
+    public:
+        HardShot(float damage, std::int32_t kind) : FakeShot(0, damage, kind) {}
+        float GetPushForce() const override { return Push; }
+    };
+
+    // The car's momentum, chassis and wheels together: what a knock gives it, however the
+    // hinges share it out.
+    static Vector3 Momentum(const Vehicle& car)
+    {
+        const CarPhysics& physics = car.GetCar();
+        Vector3 sum = physics.GetChassis().GetLinearVelocity() * physics.GetChassis().GetMass().mass;
+        for (std::size_t i = 0; i < physics.GetWheelCount(); ++i) {
+            const RigidBody& wheel = physics.GetWheel(i).body;
+            sum += wheel.GetLinearVelocity() * wheel.GetMass().mass;
+        }
+        return sum;
+    }
+};
+
+TEST_P(ShotPushTest, AShotPushesACarTheSameAtAnyStepLength)
+{
+    const double frameMs = GetParam();
+    const float knock = Push * PhysicsWorld::ReferenceStep;
+    Vehicle* car = Spawn();
+    ASSERT_TRUE(car);
+    Place(*car, ZeroVector, UnitZ, ZeroVector);
+    m_world->StepFrame(frameMs);
+    ASSERT_NEAR(Length(Momentum(*car)), 0.0f, 1e-3f);
+
+    // A rocket along +x, struck at the chassis.
+    HardShot rocket(70.0f, 1);
+    rocket.SetDirection({3, 0, 0});
+    const Vector3 at = car->GetCar().GetChassis().GetPosition();
+    car->Touch(&rocket, at, -UnitX);
+    m_world->StepFrame(frameMs);
+    EXPECT_EQ(car->GetHealth(), 930);
+    Vector3 m = Momentum(*car);
+    EXPECT_NEAR(m.x, knock, knock * 0.01f) << frameMs;
+    EXPECT_NEAR(m.z, 0.0f, knock * 0.01f);
+
+    // A blast pushes away from its centre; one whose centre is the contact hurts without a push.
+    HardShot blast(20.0f, 12);
+    blast.SetPosition(car->GetCar().GetChassis().GetPosition() + Vector3{0, 0, 5});
+    car->SyncPoseFromChassis();
+    car->UpdateFor(float(frameMs));
+    const Vector3 before = Momentum(*car);
+    const Vector3 hit = car->GetCar().GetChassis().GetPosition();
+    car->Touch(&blast, hit, UnitZ);
+    HardShot onTop(20.0f, 12);
+    onTop.SetPosition(hit);
+    car->Touch(&onTop, hit, UnitZ);
+    m_world->StepFrame(frameMs);
+    EXPECT_EQ(car->GetHealth(), 890);
+    m = Momentum(*car) - before;
+    EXPECT_NEAR(m.z, -knock, knock * 0.01f) << frameMs;
+    EXPECT_NEAR(m.x, 0.0f, knock * 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ShotPushTest, ::testing::Values(10.0, 16.0, 25.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return std::to_string(int(info.param)) + "ms";
+                         });
+
 TEST_F(VehicleTest, TouchesOfOneCrashCountOnce)
 {
     Vehicle* a = Spawn();

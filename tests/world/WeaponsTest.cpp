@@ -3,6 +3,7 @@
 #include "render/ModelScene.h"
 
 #include "PhysicsTestSupport.h"
+#include "ai/VisionSensor.h"
 #include "app/EventManager.h"
 #include "app/Timer.h"
 #include "math/ByteStreamReader.h"
@@ -14,7 +15,6 @@
 #include "session/net/Server.h"
 #include "world/BoxGeom.h"
 #include "world/EntityManager.h"
-#include "world/HomingVision.h"
 #include "world/PhysicsWorld.h"
 #include "world/Projectile.h"
 #include "world/ProjectileKinds.h"
@@ -583,6 +583,34 @@ TEST_F(WeaponsTest, AHomingRocketTurnsToACarAheadAndNeverToOneBehind)
     EXPECT_LT(nearest, 8.0f);
     EXPECT_LT(ahead->GetHealth(), 1000) << "struck";
     EXPECT_EQ(behind->GetHealth(), 1000);
+}
+
+TEST_F(WeaponsTest, AHomingRocketSeesThroughTheDriversVisionBoxButNeverItsShooter)
+{
+    // Both cars stand inside the box from the start: only the one that did not fire is seen.
+    Vehicle* shooter = Car({0, 2, 100});
+    Vehicle* other = Car({20, 2, 150});
+    Frames(10);
+    Projectile* rocket = Shoot(KindHoming, {0, 5, 0}, UnitZ, 90.0f, shooter->GetId());
+    Frame();
+    const VisionSensor* vision = rocket->GetVision();
+    ASSERT_NE(vision, nullptr);
+    ASSERT_NE(vision->GetBox(), nullptr);
+    EXPECT_EQ(vision->GetOwner(), shooter);
+    EXPECT_TRUE(vision->IsEnabled());
+    const Vector3 lengths = vision->GetBox()->GetLengths();
+    EXPECT_FLOAT_EQ(lengths.x, 82.0f);
+    EXPECT_FLOAT_EQ(lengths.y, 82.0f);
+    EXPECT_FLOAT_EQ(lengths.z, 200.0f);
+    // Set 120 ahead at the launch; the car seen in the first step locks the rocket on, and the
+    // box stays where it was.
+    EXPECT_NEAR(Length(vision->GetBox()->GetPosition() - Vector3{0, 5, 120}), 0.0f, 1e-3f);
+    Frame();
+    EXPECT_NEAR(Length(vision->GetBox()->GetPosition() - Vector3{0, 5, 120}), 0.0f, 1e-3f);
+    ASSERT_FALSE(vision->GetIds().empty());
+    for (std::int32_t id : vision->GetIds()) EXPECT_EQ(id, other->GetId());
+    EXPECT_EQ(projectile_rules::FindHomingTarget(*rocket), other->GetId());
+    EXPECT_GT(rocket->GetDirection().x, 0.0f) << "turning to it";
 }
 
 TEST_F(WeaponsTest, AGrenadeBouncesOnTheGroundAndBlowsUpAfterThreeSeconds)

@@ -115,6 +115,8 @@ public:
     const std::vector<ScoreEntry>& GetScores() const { return m_scores; }
     ColorCycle& Colors() { return m_colors; }
     bool HasLevel() const { return m_levelLoaded; }
+    // The drivers' map of the level: "navMesh.mesh", loaded with it.
+    const NavMesh& GetNavMesh() const { return m_navMesh; }
 
 private:
     std::string m_name;

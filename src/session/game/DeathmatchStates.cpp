@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ai/AIController.h"
 #include "app/Application.h"
 #include "app/EventManager.h"
 #include "app/Log.h"
@@ -86,9 +87,19 @@ void ReleaseWorld() { g_world.reset(); }
 void MakeSession()
 {
     if (!DeathmatchSession::Instance()) g_session = std::make_unique<DeathmatchSession>();
+    // With no race to drive, computer drivers find their routes on the match's mesh, once its
+    // level has loaded one.
+    AIController::SetMatchNavMesh([]() -> const NavMesh* {
+        const DeathmatchSession* session = DeathmatchSession::Instance();
+        return session && session->HasLevel() ? &session->GetNavMesh() : nullptr;
+    });
 }
 
-void ReleaseSession() { g_session.reset(); }
+void ReleaseSession()
+{
+    AIController::SetMatchNavMesh({});
+    g_session.reset();
+}
 
 void ReleaseServer()
 {
