@@ -32,6 +32,25 @@ void Desktop::ApplyGuiState()
     d->SetRenderState(RenderState::StencilEnable, 0);
     d->SetRenderState(RenderState::FogEnable, 0);
     d->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    d->SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+    d->SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+    d->SetRenderState(RenderState::AlphaTestEnable, 1);
+    d->SetRenderState(RenderState::AlphaRef, 8);
+    d->SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+    d->SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
+    d->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    d->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+    d->SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
+    d->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    d->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    d->SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
+    d->SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+    d->SetTextureStageState(1, TextureStageState::AlphaOp, kTopDisable);
+    d->SetSamplerState(0, SamplerState::AddressU, kAddressClamp);
+    d->SetSamplerState(0, SamplerState::AddressV, kAddressClamp);
+    d->SetSamplerState(0, SamplerState::MagFilter, kFilterLinear);
+    d->SetSamplerState(0, SamplerState::MinFilter, kFilterLinear);
+    d->SetSamplerState(0, SamplerState::MipFilter, kFilterNone);
 }
 
 void Desktop::Update()

@@ -14,6 +14,7 @@
 #include "render/GraphicsDevice.h"
 #include "session/game/PlayerManager.h"
 #include "session/game/RaceLevel.h"
+#include "session/net/CLEvents.h"
 #include "ui/Desktop.h"
 #include "ui/DrawQuad.h"
 #include "ui/MessageWindow.h"
@@ -161,7 +162,7 @@ void HUD::ToggleConsole()
 
 void HUD::AddChatLine(const std::string& text)
 {
-    const std::string line = hud::CleanChatLine(text);
+    const std::string line = CleanChatText(text);
     if (m_chatWindow) m_chatWindow->AddMessage(line);
     if (m_console) m_console->AddMessage(line);
 }

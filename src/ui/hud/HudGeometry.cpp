@@ -87,17 +87,6 @@ std::string HelpKeyNames(const std::map<KeyCode, InputAction>& binds)
     return text;
 }
 
-std::string CleanChatLine(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 32 || c == 127) continue;
-        out += char(c);
-        if (out.size() == MaxChatLine) break;
-    }
-    return out;
-}
-
 int ItemIcon(int heldItem)
 {
     const int id = int(std::int8_t(std::uint8_t(heldItem)));

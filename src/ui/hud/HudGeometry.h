@@ -45,11 +45,6 @@ float ArrowScale(float distance);
 // code bound to it winning, "???" for an action without one; one line each.
 std::string HelpKeyNames(const std::map<KeyCode, InputAction>& binds);
 
-// A chat line from another player as the windows may show it: control characters dropped and at
-// most MaxChatLine characters kept.
-constexpr std::size_t MaxChatLine = 120;
-std::string CleanChatLine(const std::string& text);
-
 // A held item as the HUD reads it: a signed byte, so "none" (255) is -1; an id past the five icons
 // draws none.
 int ItemIcon(int heldItem);

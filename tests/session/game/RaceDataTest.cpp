@@ -142,8 +142,10 @@ TEST(RaceDataTest, TheTestRaceFitsTheHillCircuit)
         const auto below = level.Below(p);
         ASSERT_TRUE(below) << p.x << ", " << p.z;
         EXPECT_TRUE(below->road) << p.x << ", " << p.z;
-        EXPECT_GT(p.y - below->height, 0.5f);
-        EXPECT_LT(p.y - below->height, 4.0f);
+        // A car rests with its chassis about 3 above the road: a grid any lower starts its wheels
+        // inside the road, where they stay stuck and the car cannot drive off.
+        EXPECT_GT(p.y - below->height, 3.5f);
+        EXPECT_LT(p.y - below->height, 6.0f);
     }
 
     ASSERT_TRUE(race.FallingThreshold());
