@@ -1,9 +1,10 @@
-// How long the route table takes to build, and what it holds in memory, for strips and fields of
-// 500 to 4000 cells: the heap search the editor uses, and the scan search it replaced (the same
-// table byte for byte) on the smaller meshes. The table itself is count x count 16-bit entries;
+// How long the route table takes to build, and what it holds in memory, for strips, fields, rings
+// and fields cut into patches of 500 to 4000 cells: the heap search the editor uses, and the scan
+// search it replaced (the same table byte for byte) on the smaller meshes. The table itself is count x count 16-bit entries;
 // "work" is what the build needs beside it (the scan's distance matrix, the heap's records).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -78,6 +79,35 @@ NavMesh Field(std::uint32_t count)
     return mesh;
 }
 
+// The shipped road's shape: one triangle wide and closed round a circuit of count x 2 units.
+NavMesh Ring(std::uint32_t count)
+{
+    NavMesh mesh;
+    const float radius = float(count) / 3.14159265f;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float a = 2.0f * 3.14159265f * float(i) / float(count);
+        const float r = radius + ((i % 2) ? 4.0f : -4.0f);
+        mesh.cells.push_back(Cell({r * std::cos(a), 0.0f, r * std::sin(a)}));
+        mesh.cells[i].neighbours.push_back(static_cast<std::uint16_t>((i + count - 1) % count));
+        mesh.cells[i].neighbours.push_back(static_cast<std::uint16_t>((i + 1) % count));
+    }
+    return mesh;
+}
+
+// Many small patches that join nothing else, as the grass beside a road does: most pairs have
+// no route at all.
+NavMesh Patches(std::uint32_t count)
+{
+    NavMesh mesh = Field(count);
+    const std::uint32_t patch = 8;
+    for (std::uint32_t i = 0; i < mesh.cells.size(); ++i) {
+        std::vector<std::uint16_t>& around = mesh.cells[i].neighbours;
+        around.erase(std::remove_if(around.begin(), around.end(), [&](std::uint16_t e) { return e / patch != i / patch; }),
+                     around.end());
+    }
+    return mesh;
+}
+
 template <NavMesh (*Make)(std::uint32_t), RouteBuildStats (*Build)(NavMesh&)>
 void RouteTable(benchmark::State& state)
 {
@@ -103,11 +133,15 @@ void RouteTable(benchmark::State& state)
 
 void HeapStrip(benchmark::State& state) { RouteTable<Strip, BuildRouteTable>(state); }
 void HeapField(benchmark::State& state) { RouteTable<Field, BuildRouteTable>(state); }
+void HeapRing(benchmark::State& state) { RouteTable<Ring, BuildRouteTable>(state); }
+void HeapPatches(benchmark::State& state) { RouteTable<Patches, BuildRouteTable>(state); }
 void ScanStrip(benchmark::State& state) { RouteTable<Strip, BuildRouteTableByScan>(state); }
 void ScanField(benchmark::State& state) { RouteTable<Field, BuildRouteTableByScan>(state); }
 
 BENCHMARK(HeapStrip)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(HeapField)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeapRing)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeapPatches)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 // The scan grows with the cube of the cells and more: the smaller meshes show it.
 BENCHMARK(ScanStrip)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ScanField)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -54,6 +56,7 @@ bool CanRoute(const NavMesh& mesh)
 // estimate. The records are kept for the program's life, as the editor's were.
 struct ScanSearch {
     static constexpr bool SharedWalks = false;
+    static constexpr bool SkipsUnreachable = false;
     std::vector<float> distance;
 
     void Prepare(const NavMesh& mesh) { distance = BuildDistanceMatrix(mesh); }
@@ -66,40 +69,65 @@ struct ScanSearch {
 };
 
 // The same search with the open cells in a heap, ordered as the scan chooses (smallest sum, the
-// later cell on equal sums), distances measured when needed, and records reset by generation.
+// later cell on equal sums), records reset by generation. The neighbours sit in flat arrays with
+// the distance of every step measured once, so a search touches nothing but these arrays.
 struct HeapSearch {
     static constexpr bool SharedWalks = true;
+    static constexpr bool SkipsUnreachable = true;
     struct Record {
         float cost = Untouched;
         float estimate = Untouched;
-        std::uint16_t parent = NoRoute;
         std::uint32_t generation = 0;
-    };
-    struct Open {
-        float sum;
-        std::uint16_t cell;
-    };
-    struct LaterFirst {
-        bool operator()(const Open& a, const Open& b) const
-        {
-            return a.sum > b.sum || (a.sum == b.sum && a.cell < b.cell);
-        }
+        std::uint16_t parent = NoRoute;
     };
 
+    // Cell c's neighbours are next[first[c]] to next[first[c + 1] - 1], each step's length beside it.
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint16_t> next;
+    std::vector<float> step;
+    std::vector<Vector3> centres;
     std::vector<Record> records;
-    std::vector<Open> open;
+    // Open cells: the sum's bits above (a sum is never negative, so its bits order as the sum
+    // does) and 65535 - cell below, so the smallest key is the smallest sum, the later cell on ties.
+    std::vector<std::uint64_t> open;
     std::uint32_t generation = 0;
 
-    void Prepare(const NavMesh& mesh) { records.assign(mesh.cells.size(), Record{}); }
+    void Prepare(const NavMesh& mesh)
+    {
+        const std::size_t count = mesh.cells.size();
+        first.assign(1, 0);
+        next.clear();
+        step.clear();
+        centres.clear();
+        for (std::size_t c = 0; c < count; ++c) {
+            centres.push_back(mesh.cells[c].centre);
+            for (std::uint16_t e : mesh.cells[c].neighbours) {
+                next.push_back(e);
+                step.push_back(CellDistance(mesh, static_cast<std::uint32_t>(c), e));
+            }
+            first.push_back(static_cast<std::uint32_t>(next.size()));
+        }
+        records.assign(count, Record{});
+        generation = 0;
+    }
     std::size_t WorkBytes() const
     {
-        return records.capacity() * sizeof(Record) + open.capacity() * sizeof(Open);
+        return first.capacity() * sizeof(std::uint32_t) + next.capacity() * sizeof(std::uint16_t) +
+               step.capacity() * sizeof(float) + centres.capacity() * sizeof(Vector3) +
+               records.capacity() * sizeof(Record) + open.capacity() * sizeof(std::uint64_t);
+    }
+
+    static std::uint64_t Key(float sum, std::uint16_t cell)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &sum, sizeof bits);
+        return (std::uint64_t{bits} << 32) | (0xffffu - cell);
     }
 
     Record& At(std::uint16_t cell)
     {
         Record& r = records[cell];
-        if (r.generation != generation) r = Record{Untouched, Untouched, NoRoute, generation};
+        if (r.generation != generation) r = Record{Untouched, Untouched, generation, NoRoute};
         return r;
     }
 
@@ -114,38 +142,41 @@ struct HeapSearch {
         parents[from] = NoRoute;
         Record& start = At(from);
         start.cost = Closed;
-        start.estimate = CellDistance(mesh, from, to);
         if (from == to) return true;
 
+        const Vector3 target = centres[to];
+        const auto later = std::greater<std::uint64_t>{};
         open.clear();
         float g = 0.0f;
         std::uint16_t d = from;
         while (d != to) {
-            const float estimate = CellDistance(mesh, d, to);
-            for (std::uint16_t e : mesh.cells[d].neighbours) {
+            const float estimate = Length(centres[d] - target);
+            for (std::uint32_t j = first[d], end = first[d + 1]; j < end; ++j) {
+                const std::uint16_t e = next[j];
                 Record& r = At(e);
                 if (r.cost < 0.0f) continue;
-                const float x = g + CellDistance(mesh, d, e);
+                const float x = g + step[j];
                 if (x < r.cost) {
                     r.cost = x;
                     r.parent = d;
                     r.estimate = estimate;
-                    open.push_back({r.cost + r.estimate, e});
-                    std::push_heap(open.begin(), open.end(), LaterFirst{});
+                    open.push_back(Key(x + estimate, e));
+                    std::push_heap(open.begin(), open.end(), later);
                 }
             }
             // Entries left behind by a cheaper cost found later, or by a closed cell, are passed over.
             bool chosen = false;
             while (!open.empty() && !chosen) {
-                std::pop_heap(open.begin(), open.end(), LaterFirst{});
-                const Open top = open.back();
+                std::pop_heap(open.begin(), open.end(), later);
+                const std::uint64_t top = open.back();
                 open.pop_back();
-                Record& r = At(top.cell);
-                if (r.cost < 0.0f || r.cost + r.estimate != top.sum) continue;
-                parents[top.cell] = r.parent;
+                const auto cell = static_cast<std::uint16_t>(0xffffu - (top & 0xffffu));
+                Record& r = records[cell];
+                if (r.cost < 0.0f || Key(r.cost + r.estimate, cell) != top) continue;
+                parents[cell] = r.parent;
                 g = r.cost;
                 r.cost = Closed;
-                d = top.cell;
+                d = cell;
                 chosen = true;
             }
             if (!chosen) return false;
@@ -215,8 +246,28 @@ RouteBuildStats BuildTable(NavMesh& mesh, Search& search)
         return WalkFailed;
     };
 
+    // The cells reachable from the row's cell: a search for any other finds nothing, and there
+    // are as many such pairs as cells apart in a mesh of many pieces. Found once per row.
+    std::vector<std::uint32_t> reachedInRow(count, count);
+    std::vector<std::uint16_t> frontier;
+    bool rowReached = false;
+    auto reach = [&](std::uint32_t i) {
+        frontier.assign(1, static_cast<std::uint16_t>(i));
+        reachedInRow[i] = i;
+        while (!frontier.empty()) {
+            const std::uint16_t c = frontier.back();
+            frontier.pop_back();
+            for (std::uint16_t e : mesh.cells[c].neighbours) {
+                if (reachedInRow[e] == i) continue;
+                reachedInRow[e] = i;
+                frontier.push_back(e);
+            }
+        }
+    };
+
     for (std::uint32_t i = 0; i < count; ++i) {
         qlog::Printf("%u/%u Routes finished.\n", i, count);
+        rowReached = false;
         const std::size_t row = std::size_t{i} * count;
         for (std::uint32_t k = 0; k < count; ++k) {
             if (k == i) {
@@ -233,6 +284,13 @@ RouteBuildStats BuildTable(NavMesh& mesh, Search& search)
                     table[row + k] = static_cast<std::uint16_t>(last);
                     continue;
                 }
+            }
+            if constexpr (Search::SkipsUnreachable) {
+                if (!rowReached) {
+                    reach(i);
+                    rowReached = true;
+                }
+                if (reachedInRow[k] != i) continue;
             }
             ++stats.searches;
             if (!search.Find(mesh, parents, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(k)))
@@ -254,7 +312,9 @@ RouteBuildStats BuildTable(NavMesh& mesh, Search& search)
         }
     }
 
-    stats.workBytes = search.WorkBytes() + (walkEnd.capacity() + walkRow.capacity()) * sizeof(std::uint32_t) +
+    stats.workBytes = search.WorkBytes() +
+                      (walkEnd.capacity() + walkRow.capacity() + reachedInRow.capacity()) * sizeof(std::uint32_t) +
+                      frontier.capacity() * sizeof(std::uint16_t) +
                       parents.capacity() * sizeof(std::uint16_t);
     stats.milliseconds = RealNowMs() - startMs;
     qlog::Printf("%.0f miliseconds to build table with %u nodes...\n", stats.milliseconds, count);

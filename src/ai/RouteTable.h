@@ -33,7 +33,8 @@ struct RouteBuildStats {
 //
 // BuildRouteTable and BuildRouteTableByScan give the same table byte for byte: the second runs
 // FindRoute over the full distance matrix as the editor always did, scanning every cell for the
-// next one to open, and is kept as the yardstick; the first opens cells from a heap and measures
-// as it goes, so a mesh of a few thousand cells builds in seconds.
+// next one to open, and is kept as the yardstick; the first opens cells from a heap over flat
+// neighbour arrays with every step measured once, and searches no pair whose target cannot be
+// reached, so a mesh of a few thousand cells builds in seconds.
 RouteBuildStats BuildRouteTable(NavMesh& mesh);
 RouteBuildStats BuildRouteTableByScan(NavMesh& mesh);

@@ -8,6 +8,8 @@
 #include "app/EventManager.h"
 #include "app/Log.h"
 #include "app/MenuState.h"
+#include "ui/Desktop.h"
+#include "ui/Form.h"
 #include "app/Timer.h"
 #include "input/InputManager.h"
 #include "render/ModelManager.h"
@@ -20,6 +22,7 @@
 #include "session/net/NetworkManager.h"
 #include "session/net/Server.h"
 #include "sound/SoundManager.h"
+#include "ui/screens/MenuHooks.h"
 #include "world/EntityManager.h"
 #include "world/LevelManager.h"
 
@@ -102,6 +105,7 @@ bool Application::CreateSubsystems()
     new GraphicsDevice();
     new SoundManager();
     new InputManager();
+    new gui::Desktop();
     new NetworkManager();
     new Client();
     new ParticleSystem();
@@ -115,6 +119,7 @@ bool Application::CreateSubsystems()
     if (!ModelManager::Instance()->Init()) return false;
     if (!SoundManager::Instance()->Initialize(44100)) return false;
     if (!InputManager::Instance()->Init()) return false;
+    if (!gui::Desktop::Instance()->Init(640, 480)) return false;
     return true;
 }
 
@@ -130,6 +135,7 @@ int Application::Run()
     DefaultFont = defaultFont.get();
 
     Timer::Instance()->SetRunning(true);
+    gui::InstallMenuHooks();
     m_stateManager.ChangeState(new MenuState());
 
     bool quit = false;
@@ -193,6 +199,7 @@ void Application::DestroySubsystems()
     DeleteSingleton<ModelManager>();
     DeleteSingleton<Client>();
     DeleteSingleton<NetworkManager>();
+    DeleteSingleton<gui::Desktop>();
     DeleteSingleton<InputManager>();
     DeleteSingleton<SoundManager>();
     DeleteSingleton<GraphicsDevice>();
@@ -218,6 +225,7 @@ void Application::SetFullscreenStyle(bool fullscreen)
 
 void Application::OnDeviceLost()
 {
+    if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->ReleaseStateBlocks();
     if (DefaultFont) {
         DefaultFont->ReleaseDrawResources();
         DefaultFont->ReleaseGlyphTexture();
@@ -232,6 +240,7 @@ void Application::OnDeviceReset()
     if (GraphicsDevice* graphics = GraphicsDevice::Instance()) graphics->ReloadResources();
     if (ModelManager* models = ModelManager::Instance()) models->Init();
     if (LevelManager* level = LevelManager::Instance()) level->OnDeviceReset();
+    if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->Restore();
     if (DefaultFont) {
         DefaultFont->BuildGlyphTexture(GraphicsDevice::Instance() ? GraphicsDevice::Instance()->GetDevice() : nullptr);
         DefaultFont->CreateDrawResources();

@@ -382,6 +382,13 @@ void GetCursorPos(const Window* window, int& x, int& y)
 {
     x = y = 0;
     if (!IsWindow(window)) return;
+    // Over the window, its own motion events tell where the pointer is. The global state is
+    // refreshed only by raw device motion, which pointers driven through XTEST (remote desktops,
+    // input tools) never make, so over the window it can stand still while the pointer moves.
+    if (SDL_GetMouseFocus() == window->sdl) {
+        SDL_GetMouseState(&x, &y);
+        return;
+    }
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     int wx = 0, wy = 0;

@@ -134,6 +134,8 @@ public:
         m_maxDistance = maximum;
     }
     float GetAspect() const { return m_aspect; }
+    // The editors see farther than a race.
+    void SetFarPlane(float farPlane) { m_farPlane = farPlane; }
     const Vector3& GetDesiredLookDirection() const { return m_desiredLook; }
     void SetDesiredLookDirection(const Vector3& direction) { m_desiredLook = direction; }
     const Vector3& GetEye() const { return m_eye; }

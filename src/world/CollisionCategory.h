@@ -21,6 +21,8 @@ enum CollisionCategory : CollisionBits {
     CatNavMesh = 2048,
     CatCellRay = 4096,
     CatVision = 8192,
+    // The checkpoint editor's drop cursor: a bit of its own, which no car, crate or shot meets.
+    CatCursor = 16384,
 };
 
 // The collide masks that go with the categories.
@@ -46,8 +48,7 @@ inline constexpr CollisionBits MaskCrate = CatShot | CatExplosion | CatChassis |
 inline constexpr CollisionBits MaskNavMesh = CatCellRay;                               // 4096
 inline constexpr CollisionBits MaskCellRay = CatNavMesh;                               // 2048
 inline constexpr CollisionBits MaskVision = CatShot | CatChassis;                      // 36
-// The checkpoint editor's drop cursor carries every category and meets only the level.
-inline constexpr CollisionBits CatCursor = AllCollisionBits;
+// The checkpoint editor's drop cursor meets only the level.
 inline constexpr CollisionBits MaskCursor = CatLevel;
 
 static_assert(MaskProp == 1143 && MaskBullet == 101 && MaskProjectile == 1125);

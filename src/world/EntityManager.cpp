@@ -4,6 +4,7 @@
 #include "render/Frustum.h"
 #include "sound/SoundManager.h"
 #include "world/Geom.h"
+#include "world/Projectile.h"
 #include "world/RemoveEntityEvent.h"
 #include "world/Vehicle.h"
 
@@ -70,6 +71,11 @@ bool EntityManager::AddEntity(std::int32_t id, BEntity* entity)
 Vehicle* EntityManager::NewVehicle()
 {
     return New<Vehicle>();
+}
+
+Projectile* EntityManager::NewProjectile()
+{
+    return New<Projectile>();
 }
 
 BEntity* EntityManager::GetEntity(std::int32_t id) const

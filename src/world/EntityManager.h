@@ -18,6 +18,7 @@
 #include <utility>
 
 class Frustum;
+class Projectile;
 class Vehicle;
 
 // Owns every world entity of the running game: each kind lives in a pool of its own, and the
@@ -76,6 +77,9 @@ public:
 
     // A new vehicle in the vehicle pool (null when no memory is left).
     Vehicle* NewVehicle();
+    // A new projectile in the projectile pool, not yet a copy of any prototype (null when no
+    // memory is left).
+    Projectile* NewProjectile();
 
     // True when T's pool made this entity (and has not yet taken it back).
     template <class T>

@@ -19,6 +19,7 @@ public:
         TypeCheckpoint = 4,
         TypeSensor = 5,  // the vision box and the cell ray alike
         TypeItemDef = 6,
+        TypeCursor = 7,  // the checkpoint editor's drop cursor
     };
 
     ~NetObject() override;

@@ -17,6 +17,7 @@
 #include <ode/ode.h>
 
 #include <algorithm>
+#include <map>
 #include <cfenv>
 #include <cmath>
 
@@ -89,6 +90,7 @@ void PhysicsWorld::StepFrame(double frameMs)
     if (!(frameMs > 0.0)) return;
     float dt = static_cast<float>(frameMs * 0.001);
     if (!(dt <= MaxStep)) dt = MaxStep;  // also a frame time too large for a float
+    m_stepSeconds = dt;
 
     // Copied first: a body's update never adds or removes bodies, but the copy keeps the walk
     // safe whatever it does.
@@ -203,8 +205,50 @@ void PhysicsWorld::Near(dGeomID o1, dGeomID o2)
     }
 }
 
+void PhysicsWorld::KeepNearestRayTouches()
+{
+    // The pass finds a ray's contacts in the order of the pairs, not along the ray: a wall behind
+    // a car may come first. A ray that stops at what it meets keeps only its nearest contact.
+    struct Nearest {
+        std::size_t index = 0;
+        float distanceSquared = 0.0f;
+    };
+    std::map<const RayGeom*, Nearest> nearest;
+    auto rayOf = [](const GeomData* data) -> const RayGeom* {
+        const auto* ray = data ? dynamic_cast<const RayGeom*>(data->geom) : nullptr;
+        return ray && ray->IsNearestTouchOnly() ? ray : nullptr;
+    };
+    for (std::size_t i = 0; i < m_pending.size(); ++i) {
+        PendingContact& entry = m_pending[i];
+        if (entry.ray || !entry.first || !entry.second) continue;
+        const RayGeom* ray = rayOf(entry.first);
+        const GeomData* other = entry.second;
+        if (!ray) {
+            ray = rayOf(entry.second);
+            other = entry.first;
+        }
+        if (!ray) continue;
+        if (!ray->Stops(other->owner)) {
+            entry.first = entry.second = nullptr;
+            continue;
+        }
+        Vector3 origin, direction;
+        ray->Get(origin, direction);
+        const float d = (entry.position - origin).LengthSquared();
+        auto [it, added] = nearest.try_emplace(ray, Nearest{i, d});
+        if (added) continue;
+        if (d < it->second.distanceSquared) {
+            m_pending[it->second.index].first = m_pending[it->second.index].second = nullptr;
+            it->second = Nearest{i, d};
+        } else {
+            entry.first = entry.second = nullptr;
+        }
+    }
+}
+
 void PhysicsWorld::TellContacts()
 {
+    KeepNearestRayTouches();
     // By index: an answer may destroy geoms (ForgetGeom then clears their entries).
     for (std::size_t i = 0; i < m_pending.size(); ++i) {
         const PendingContact entry = m_pending[i];
@@ -216,10 +260,12 @@ void PhysicsWorld::TellContacts()
         NetObject* owner1 = entry.first->owner;
         NetObject* owner2 = entry.second->owner;
         if (owner1) owner1->Touch(owner2, entry.position, entry.normal);
-        // The first answer may have destroyed or disabled either geom.
+        // Both sides of a contact hear of it, even when the first answer switched a geom off (a
+        // shot that strikes once disables itself, and the car it struck must still take the
+        // hit); only a geom the answer destroyed ends the contact there.
         if (i >= m_pending.size()) break;
         const PendingContact& after = m_pending[i];
-        if (!GeomUsable(after.first) || !GeomUsable(after.second)) continue;
+        if (!after.first || !after.second) continue;
         if (owner2) owner2->Touch(owner1, entry.position, entry.normal);
     }
     m_pending.clear();

@@ -69,6 +69,14 @@ public:
     std::uint32_t GetContactCount() const { return m_contactCount; }
     std::uint32_t GetJointCount() const { return m_jointCount; }
     bool LastStepWasQuick() const { return m_lastStepQuick; }
+    // The length of the step being taken (or last taken), in seconds; 0 before the first. A force
+    // that a contact answer applies lasts this long.
+    float GetStepSeconds() const { return m_stepSeconds; }
+    // A push applied in one step moves a body by force x step length. Pushes are given as the
+    // force of a step of ReferenceStep seconds: this scale makes the same push move a body as far
+    // whatever the frame time (1 before the first step).
+    static constexpr float ReferenceStep = 0.016f;
+    float OneStepForceScale() const { return m_stepSeconds > 0.0f ? ReferenceStep / m_stepSeconds : 1.0f; }
 
     // A geom being destroyed: drops what the current step still had to tell about it.
     void ForgetGeom(const GeomData& data);
@@ -86,6 +94,7 @@ private:
     static void NearCallback(void* data, dGeomID o1, dGeomID o2);
     void Near(dGeomID o1, dGeomID o2);
     void TellContacts();
+    void KeepNearestRayTouches();
     static void ResetRays(dSpaceID space);
 
     dWorldID m_world = nullptr;
@@ -95,6 +104,7 @@ private:
     std::uint32_t m_contactCount = 0;
     std::uint32_t m_jointCount = 0;
     bool m_lastStepQuick = false;
+    float m_stepSeconds = 0.0f;
     std::vector<PendingContact> m_pending;
     DebugShapeDrawer* m_debugDrawer = nullptr;
 };

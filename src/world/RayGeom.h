@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <functional>
 
+class NetObject;
+
 // A ray. Tested against a triangle mesh it records the index of the triangle it hits: -1 before
 // each such test, then every reported triangle in turn (only the nearest one while closest-hit is
 // on, as it is at creation), each also passed to the hit callback when one is set.
 class RayGeom : public Geom {
 public:
     using HitCallback = std::function<void(std::int32_t triangle)>;
+    // Which owners a nearest-touch ray counts as something that stops it (null: the level).
+    using StopTest = std::function<bool(const NetObject* other)>;
 
     RayGeom() = default;
 
@@ -30,6 +34,13 @@ public:
     void SetHitCallback(HitCallback callback) { m_hitCallback = std::move(callback); }
     std::int32_t GetHitTriangle() const { return m_hitTriangle; }
 
+    // A ray that stops at what it meets first: of all the contacts a step finds along it, only
+    // the nearest to its origin among those the test accepts is told (to both sides); the others
+    // are dropped. An empty test turns the rule off, as it is at creation.
+    void SetNearestTouchOnly(StopTest stops) { m_stops = std::move(stops); }
+    bool IsNearestTouchOnly() const { return static_cast<bool>(m_stops); }
+    bool Stops(const NetObject* other) const { return m_stops && m_stops(other); }
+
     // The contact rule's side of a test against a triangle mesh (also used by CollideGeoms).
     void BeginMeshTest() { m_hitTriangle = -1; }
     void RecordTriangle(std::int32_t triangle) { m_hitTriangle = triangle; }
@@ -44,6 +55,7 @@ public:
 
 private:
     HitCallback m_hitCallback;
+    StopTest m_stops;
     bool m_closestHit = true;
     std::int32_t m_hitTriangle = -1;
 };

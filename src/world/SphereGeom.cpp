@@ -23,3 +23,15 @@ float SphereGeom::GetRadius() const
 {
     return GetId() ? static_cast<float>(dGeomSphereGetRadius(GetId())) : 0.0f;
 }
+
+bool SphereGeom::SetRadius(float radius)
+{
+    if (!GetId()) return false;
+    if (!odeconv::IsSize(radius)) {
+        qlog::Printf("ERROR: SphereGeom::SetRadius refused radius %g: a size must be finite and not negative\n",
+                     static_cast<double>(radius));
+        return false;
+    }
+    dGeomSphereSetRadius(GetId(), radius);
+    return true;
+}

@@ -11,4 +11,6 @@ public:
     bool Create(Space* space, float radius);
 
     float GetRadius() const;
+    // A new radius for the sphere held; refused (false, logged) when negative or not finite.
+    bool SetRadius(float radius);
 };

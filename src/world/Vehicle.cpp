@@ -23,6 +23,7 @@
 #include "sound/SoundManager.h"
 #include "world/EntityManager.h"
 #include "world/OdeConvert.h"
+#include "world/PhysicsWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,15 +108,15 @@ bool Vehicle::Spawn()
     if (m_modelName.empty()) m_modelName = DefaultModel;
     const Model* model = m_model->Get();
 
-    // The weapons and items start empty; the turret sits on the first hardpoint.
-    m_ammo.fill(0);
+    // The items start empty; the weapons are loaded. The turret sits on the first hardpoint and
+    // fires from the muzzle of the weapon in hand.
     m_items.fill(0);
-    m_currentWeapon = 0;
-    m_timeSinceShot = 0.0f;
     m_itemTime = 0.0f;
-    m_turretMount = model->HardpointCount() > 0 ? model->Hardpoints().front().position : ZeroVector;
-    m_turret = std::make_unique<ModelHandle>();
-    if (!m_turret->Load("turret")) m_turret.reset();
+    m_weapons.Initialize(*this);
+    m_weapons.SetTurretOffset(model->HardpointCount() > 0 ? model->Hardpoints().front().position : ZeroVector);
+    const ModelHandle* weaponModel = m_weapons.CurrentModel();
+    const Model* turret = weaponModel ? weaponModel->Get() : nullptr;
+    m_weapons.SetMuzzleOffset(turret && turret->HasMuzzle() ? turret->Muzzle() : ZeroVector);
 
     m_received.wheelCount = static_cast<std::uint8_t>(std::min<std::uint32_t>(model->SubMeshCount(), BodyStateSet::MaxWheels));
     m_health = FullHealth;
@@ -128,7 +129,7 @@ bool Vehicle::Spawn()
 
     if (!m_car.Build(*m_model, this)) {
         ReleaseModel();
-        m_turret.reset();
+        m_weapons.Release();
         m_alive = false;
         return false;
     }
@@ -235,7 +236,7 @@ void Vehicle::Cleanup()
     // The screech follows this car: it must not outlive it.
     StopScreech();
     ReleaseEmitters();
-    m_turret.reset();
+    m_weapons.Release();
     m_car.Release();
     m_contacts.clear();
 }
@@ -262,7 +263,7 @@ void Vehicle::UpdateFor(float frameMs)
     AdvanceContactStep(dt);
     if (m_controller) m_controller->Update(*this);
     UpdateMatrix();
-    m_timeSinceShot += dt;
+    m_weapons.AddTimeSinceShot(dt);
     m_itemTime += dt;
     m_hitSoundTimer += dt;
 
@@ -441,7 +442,10 @@ void Vehicle::Touch(NetObject* other, const Vector3& position, const Vector3& no
                                  : entity->GetDirection();
         TouchedByShot(*entity, *impact, position);
         if (push.LengthSquared() == 0.0f || !odeconv::IsFinite(push)) return;
-        m_car.GetChassis().AddForceAtPos(Normalize(push) * impact->GetPushForce(), position);
+        // One step's force: scaled so the push is as strong at any frame time.
+        const PhysicsWorld* world = PhysicsWorld::Instance();
+        const float scale = world ? world->OneStepForceScale() : 1.0f;
+        m_car.GetChassis().AddForceAtPos(Normalize(push) * (impact->GetPushForce() * scale), position);
         if (m_controller) m_controller->OnContact(*this, entity->GetId(), position, normal);
     }
     CheckDeath(other);
@@ -546,7 +550,7 @@ void Vehicle::Write(ByteStreamWriter& writer)
     writer.WriteInt8(m_frags);
     writer.WriteUInt8(m_shieldFlags);
     m_car.Write(writer);
-    for (std::int16_t count : m_ammo) writer.WriteInt16(count);
+    for (std::int16_t count : m_weapons.Ammunition()) writer.WriteInt16(count);
     for (std::int16_t count : m_items) writer.WriteInt16(count);
     const std::size_t used = std::min<std::size_t>(m_itemsToSend.size(), 255);
     writer.WriteUInt8(static_cast<std::uint8_t>(used));
@@ -593,7 +597,7 @@ void Vehicle::Read(ByteStreamReader& reader)
     m_frags = frags;
     m_shieldFlags = shields;
     m_received = state;
-    m_ammo = ammo;
+    m_weapons.Ammunition() = ammo;
     m_items = items;
     if (Links().useItem)
         for (std::uint8_t id : used) Links().useItem(*this, id);
@@ -601,8 +605,8 @@ void Vehicle::Read(ByteStreamReader& reader)
 
 void Vehicle::ApplyNetworkState(const Vehicle& source)
 {
-    const std::size_t slot = static_cast<std::size_t>(m_currentWeapon);
-    if (slot < WeaponSlots) m_ammo[slot] = source.m_ammo[slot];
+    const std::size_t slot = static_cast<std::size_t>(m_weapons.GetCurrentWeapon());
+    if (slot < WeaponSlots) m_weapons.Ammunition()[slot] = source.m_weapons.Ammunition()[slot];
     const BodyState& chassis = source.m_received.chassis;
     if (!chassis.IsValid()) return;
     m_car.SetPosition(chassis.position);
@@ -631,28 +635,18 @@ Matrix4 Vehicle::ChassisRotation() const { return m_car.GetChassis().GetRotation
 
 Vector3 Vehicle::TurretPosition() const
 {
-    return ChassisPosition() + ChassisRotation().RotateVector(m_turretMount);
+    return ChassisPosition() + ChassisRotation().RotateVector(m_weapons.GetTurretOffset());
 }
 
 Vector3 Vehicle::FiringPosition() const
 {
-    const Model* turret = m_turret ? m_turret->Get() : nullptr;
-    if (!turret || !turret->HasMuzzle()) return TurretPosition();
-    Matrix4 aim;
-    aim.SetBasis(m_aim, ChassisRotation().RotateVector(UnitY));
-    return TurretPosition() + aim.RotateVector(turret->Muzzle());
-}
-
-void Vehicle::DrawTurret() const
-{
-    const Model* turret = m_turret ? m_turret->Get() : nullptr;
-    if (!turret) return;
+    // Where the car is now, which may be after the inputs placed the muzzle.
     const Matrix4 r = ChassisRotation();
-    const Vector3 up = r.RotateVector(UnitY);
-    // The turret turns about the roof: it aims along the part of the aim across the car's up.
-    Vector3 forward = m_aim - up * Dot(m_aim, up);
-    if (forward.LengthSquared() < 1e-6f || !odeconv::IsFinite(forward)) forward = r.RotateVector(UnitZ);
-    turret->DrawOriented(TurretPosition(), up, Normalize(forward));
+    Vector3 direction, up;
+    WeaponManager::AimBasis(m_weapons.GetDirection(), r.RotateVector(UnitY), r.RotateVector(UnitZ), direction, up);
+    Matrix4 aim;
+    aim.SetBasis(direction, up);
+    return TurretPosition() + aim.RotateVector(m_weapons.GetMuzzleOffset());
 }
 
 void Vehicle::Draw()
@@ -667,7 +661,7 @@ void Vehicle::Draw()
         gd->SetCurrentEffect(&gd->GetShieldEffect());
     }
     m_model->Draw(m_car);
-    DrawTurret();
+    m_weapons.Draw();
     if (gd) gd->SetCurrentEffect(&gd->GetDefaultEffect());
     DrawNameTag();
 }

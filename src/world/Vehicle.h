@@ -6,6 +6,7 @@
 #include "world/BEntity.h"
 #include "world/BodyStateSet.h"
 #include "world/CarPhysics.h"
+#include "world/WeaponManager.h"
 
 #include <array>
 #include <cstdint>
@@ -55,7 +56,7 @@ class Vehicle : public BEntity, public CameraTarget {
 public:
     static constexpr std::int32_t FullHealth = 1000;
     static constexpr std::int32_t StartLives = 3;
-    static constexpr std::size_t WeaponSlots = 8;
+    static constexpr std::size_t WeaponSlots = WeaponCount;
     static constexpr std::size_t ItemKinds = 5;
     // Shield flags.
     static constexpr std::uint8_t AbsorbingShield = 1;
@@ -151,8 +152,8 @@ public:
     Matrix4 ChassisRotation() const override;
     Vector3 TurretPosition() const override;
     Vector3 FiringPosition() const override;
-    Vector3 AimDirection() const override { return m_aim; }
-    void SetAimDirection(const Vector3& direction) override { m_aim = direction; }
+    Vector3 AimDirection() const override { return m_weapons.GetDirection(); }
+    void SetAimDirection(const Vector3& direction) override { m_weapons.SetDirection(direction); }
     Vector3 UpVector() const override { return GetUp(); }
     int CurrentCheckpoint() const override { return m_nextCheckpoint; }
 
@@ -199,12 +200,14 @@ public:
     DirectedEmitter* GetDustEmitter(int i) const { return Live(m_dust[i & 1]); }
     std::size_t GetModelEmitterCount() const { return m_modelEmitters.size(); }
 
-    // What the weapons keep until the weapon manager takes over: the ammunition per slot, the
-    // current slot, the time since the last shot, the turret's mount and model.
-    std::array<std::int16_t, WeaponSlots>& Ammunition() { return m_ammo; }
-    int GetCurrentWeapon() const { return m_currentWeapon; }
-    void SetCurrentWeapon(int slot) { m_currentWeapon = slot >= 0 && slot < int(WeaponSlots) ? slot : 0; }
-    float GetTimeSinceShot() const { return m_timeSinceShot; }
+    // The weapons: the ammunition per slot, the weapon in hand (any slot number is taken round
+    // into 0 to 7), the time since the last shot, the turret and its aim.
+    WeaponManager& GetWeapons() { return m_weapons; }
+    const WeaponManager& GetWeapons() const { return m_weapons; }
+    std::array<std::int16_t, WeaponSlots>& Ammunition() { return m_weapons.Ammunition(); }
+    int GetCurrentWeapon() const { return m_weapons.GetCurrentWeapon(); }
+    void SetCurrentWeapon(int slot) { m_weapons.SetCurrentWeapon(slot); }
+    float GetTimeSinceShot() const { return m_weapons.GetTimeSinceShot(); }
     // What the items keep until the item manager takes over: the count per kind, the time
     // accumulator, the items running and the items used since the last snapshot.
     std::array<std::int16_t, ItemKinds>& Items() { return m_items; }
@@ -223,7 +226,6 @@ private:
     void CreateEmitters();
     void ReleaseEmitters();
     DirectedEmitter* Live(DirectedEmitter* emitter) const;
-    void DrawTurret() const;
     void DrawNameTag() const;
     void StopScreech();
 
@@ -254,12 +256,7 @@ private:
     CarPhysics m_car;
     BodyStateSet m_received;
 
-    std::array<std::int16_t, WeaponSlots> m_ammo{};
-    int m_currentWeapon = 0;
-    float m_timeSinceShot = 0.0f;
-    Vector3 m_turretMount;
-    Vector3 m_aim{0.0f, 0.0f, 1.0f};
-    std::unique_ptr<ModelHandle> m_turret;
+    WeaponManager m_weapons;
 
     std::array<std::int16_t, ItemKinds> m_items{};
     float m_itemTime = 0.0f;

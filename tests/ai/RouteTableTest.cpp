@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using namespace navtest;
@@ -124,6 +125,21 @@ TEST(RouteTableTest, TheHeapSearchGivesTheScanSearchesTableOnRandomMeshes)
         EXPECT_EQ(Build(mesh), Build(mesh, BuildRouteTableByScan));
     }
     for (const NavMesh& mesh : {Grid(7), Strip(90)}) EXPECT_EQ(Build(mesh), Build(mesh, BuildRouteTableByScan));
+
+    // A road one triangle wide closed round a circuit, as the shipped mesh is: the routes to the
+    // far side of the loop run either way round, decided by the search alone.
+    for (const std::uint32_t count : {40u, 121u}) {
+        std::vector<Vector3> centres;
+        std::vector<std::vector<std::uint16_t>> links(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const float a = 6.2831853f * float(i) / float(count);
+            const float r = 30.0f + ((i % 2) ? 4.0f : -4.0f) + 6.0f * std::sin(3.0f * a);
+            centres.push_back({r * std::cos(a), 0.0f, r * std::sin(a)});
+            links[i] = {static_cast<std::uint16_t>((i + count - 1) % count), static_cast<std::uint16_t>((i + 1) % count)};
+        }
+        const NavMesh ring = Graph(centres, links);
+        EXPECT_EQ(Build(ring), Build(ring, BuildRouteTableByScan)) << count << " cells round";
+    }
 }
 
 TEST(RouteTableTest, LogsItsProgressAndRefusesAMeshItCannotRoute)

@@ -17,6 +17,7 @@
 #include "render/GraphicsFixture.h"
 #include "render/TextureManager.h"
 #include "ui/Button.h"
+#include "ui/Desktop.h"
 #include "ui/DrawQuad.h"
 #include "ui/Edit.h"
 #include "ui/Form.h"
@@ -67,39 +68,7 @@ protected:
 
     // What the desktop records for the interface: 640 by 480 units, y downwards, texel centres
     // on pixel centres, blending and alpha test, no depth.
-    void ApplyInterfaceState()
-    {
-        platform::gfx::Device* d = Device();
-        d->SetTransform(TransformType::Projection, MatrixOrthoOffCenterLH(0.0f, 640.0f, 480.0f, 0.0f, 0.0f, 1.0f));
-        d->SetTransform(TransformType::World, MatrixTranslation(-0.5f, -0.5f, 0.0f));
-        d->SetTransform(TransformType::View, IdentityMatrix);
-        d->SetRenderState(RenderState::ZEnable, 0);
-        d->SetRenderState(RenderState::ZWriteEnable, 0);
-        d->SetRenderState(RenderState::CullMode, kCullNone);
-        d->SetRenderState(RenderState::Lighting, 0);
-        d->SetRenderState(RenderState::StencilEnable, 0);
-        d->SetRenderState(RenderState::FogEnable, 0);
-        d->SetRenderState(RenderState::AlphaBlendEnable, 1);
-        d->SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
-        d->SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
-        d->SetRenderState(RenderState::AlphaTestEnable, 1);
-        d->SetRenderState(RenderState::AlphaRef, 8);
-        d->SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
-        d->SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
-        d->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
-        d->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-        d->SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
-        d->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-        d->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
-        d->SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
-        d->SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
-        d->SetTextureStageState(1, TextureStageState::AlphaOp, kTopDisable);
-        d->SetSamplerState(0, SamplerState::AddressU, kAddressClamp);
-        d->SetSamplerState(0, SamplerState::AddressV, kAddressClamp);
-        d->SetSamplerState(0, SamplerState::MagFilter, kFilterLinear);
-        d->SetSamplerState(0, SamplerState::MinFilter, kFilterLinear);
-        d->SetSamplerState(0, SamplerState::MipFilter, kFilterNone);
-    }
+    void ApplyInterfaceState() { gui::Desktop::SetGuiRenderState(*Device(), 640, 480); }
 
     std::vector<uint32_t> DrawFrame(gui::Widget& widget)
     {

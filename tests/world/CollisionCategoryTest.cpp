@@ -161,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         Pair{Level, Rocket, Outcome::TouchOnly}, Pair{Level, Crate, Outcome::TouchOnly},
         Pair{Level, MineArmed, Outcome::TouchOnly}, Pair{Level, Checkpoint, Outcome::TouchOnly},
         Pair{Level, Vision, Outcome::TouchOnly}, Pair{Level, Cursor, Outcome::TouchOnly},
+        // The drop cursor falls through cars and crates onto the level.
+        Pair{Cursor, Chassis, Outcome::Nothing}, Pair{Cursor, Wheel, Outcome::Nothing}, Pair{Cursor, Crate, Outcome::Nothing},
         // ... but never the navigation mesh or the rays that read it.
         Pair{Level, CellRay, Outcome::Nothing}, Pair{Level, NavMesh, Outcome::Nothing},
         Pair{NavMesh, CellRay, Outcome::TouchOnly}, Pair{NavMesh, Chassis, Outcome::Nothing},

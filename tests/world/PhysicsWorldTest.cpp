@@ -250,6 +250,46 @@ TEST_F(PhysicsWorldTest, TouchAnswersMayChangeTheWorld)
     EXPECT_TRUE(owners[(answering + 2) % 3].contacts.empty());
 }
 
+TEST_F(PhysicsWorldTest, ARayThatStopsAtWhatItMeetsIsToldOnlyOfTheNearest)
+{
+    // Balls along a ray, made far ones first so the pass is not likely to meet them in order;
+    // a sensor box the ray lets by is nearest of all. The ray's owner switches the ray off at
+    // its first answer, as a bullet does; the ball it struck still hears of it.
+    RecordingObject shooter(NetObject::TypeProjectile), sensorOwner(NetObject::TypeSensor);
+    RecordingObject owners[3];
+    std::unique_ptr<Ball> balls[3];
+    for (int i = 2; i >= 0; --i) balls[i] = MakeBall({0, 0, 10.0f + 10.0f * float(i)}, 1.0f, &owners[i]);
+    SphereGeom sensor;
+    ASSERT_TRUE(sensor.Create(world->GetSpace(), 1.0f));
+    sensor.SetPosition({0, 0, 5});
+    sensor.SetData(GeomSensor, &sensorOwner);
+    RayGeom ray;
+    ASSERT_TRUE(ray.Create(world->GetSpace()));
+    ray.Set({0, 0, 0}, {0, 0, 1});
+    ray.SetData(GeomSensor, &shooter);
+    ray.SetNearestTouchOnly([](const NetObject* other) { return !other || other->GetType() != NetObject::TypeSensor; });
+    shooter.onTouch = [&](NetObject*) { ray.Disable(); };
+
+    world->StepFrame(16.0);
+    ASSERT_EQ(shooter.contacts.size(), 1u);
+    EXPECT_EQ(shooter.contacts[0].other, &owners[0]);
+    EXPECT_NEAR(shooter.contacts[0].position.z, 9.0f, 1e-3f);
+    ASSERT_EQ(owners[0].contacts.size(), 1u);
+    EXPECT_EQ(owners[0].contacts[0].other, &shooter);
+    EXPECT_TRUE(owners[1].contacts.empty());
+    EXPECT_TRUE(owners[2].contacts.empty());
+    EXPECT_TRUE(sensorOwner.contacts.empty());
+
+    // Without the rule every ball along it is told.
+    for (auto& o : owners) o.contacts.clear();
+    shooter.contacts.clear();
+    shooter.onTouch = nullptr;
+    ray.SetNearestTouchOnly(nullptr);
+    ray.SetCollisionBits(AllCollisionBits, AllCollisionBits);
+    world->StepFrame(16.0);
+    EXPECT_EQ(shooter.contacts.size(), 4u);
+}
+
 class RecordingDrawer : public DebugShapeDrawer {
 public:
     struct Shape {

@@ -706,7 +706,7 @@ TEST_F(VehicleRecordTest, HostileRecordsAreRefusedWhole)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(copy->GetHealth(), 1000) << c.what;
         EXPECT_EQ(copy->GetLives(), 3) << c.what;
-        EXPECT_EQ(copy->Ammunition()[0], 0) << c.what;
+        EXPECT_EQ(copy->Ammunition()[0], 999) << c.what;  // the gun's rounds at spawn
         EXPECT_EQ(copy->GetReceivedState().chassis.position, ZeroVector) << c.what;
         EXPECT_EQ(calls, 0) << c.what;
     }

@@ -169,6 +169,173 @@ Image ButtonPlate(const std::string& caption)
     return image;
 }
 
+
+// ---- The menus: full-screen back, panels, the title, the headings and the menu plates.
+
+// Where block letters of the caption lie: cells of cellW by cellH texels, letters six cells
+// apart, the first at x0, y0. Coverage of the texel (x, y) in [0, 1], four by four samples.
+struct BlockText {
+    std::string caption;
+    float x0 = 0.0f, y0 = 0.0f, cellW = 1.0f, cellH = 1.0f;
+
+    // Letters fitted in a box: as large as maxCell allows, never wider than width.
+    static BlockText Fit(const std::string& caption, float width, float height, float maxCellW, float maxCellH)
+    {
+        BlockText t;
+        t.caption = caption;
+        const float cells = 6.0f * float(caption.size()) - 1.0f;
+        t.cellW = std::min(maxCellW, width / std::max(cells, 1.0f));
+        t.cellH = std::min(maxCellH, height / 7.0f);
+        return t;
+    }
+    float Width() const { return (6.0f * float(caption.size()) - 1.0f) * cellW; }
+    void Centre(float width, float height)
+    {
+        x0 = std::floor((width - Width()) * 0.5f);
+        y0 = std::floor((height - 7.0f * cellH) * 0.5f);
+    }
+    bool InkAt(float px, float py) const
+    {
+        const float lx = (px - x0) / cellW, ly = (py - y0) / cellH;
+        if (lx < 0.0f || ly < 0.0f || ly >= 7.0f) return false;
+        const int letter = int(lx / 6.0f);
+        if (letter >= int(caption.size())) return false;
+        const int cx = int(lx) - letter * 6, cy = int(ly);
+        if (cx >= 5) return false;
+        return (GlyphRows(caption[size_t(letter)])[cy] >> (4 - cx) & 1) != 0;
+    }
+    float Coverage(float x, float y) const
+    {
+        int n = 0;
+        for (int sy = 0; sy < 4; ++sy)
+            for (int sx = 0; sx < 4; ++sx)
+                if (InkAt(x + (float(sx) + 0.5f) / 4.0f, y + (float(sy) + 0.5f) / 4.0f)) ++n;
+        return float(n) / 16.0f;
+    }
+    // The largest coverage within radius texels: the letters grown by an outline.
+    float Grown(float x, float y, float radius) const
+    {
+        float best = 0.0f;
+        for (float dy = -radius; dy <= radius + 0.01f; dy += radius)
+            for (float dx = -radius; dx <= radius + 0.01f; dx += radius) best = std::max(best, Coverage(x + dx, y + dy));
+        return best;
+    }
+};
+
+// The menus' back: a deep slate wall of brushed panels, darker towards the floor, with a band of
+// worn hazard stripes along the bottom; calm enough for any text to sit on.
+Image MenuBackground()
+{
+    constexpr int kW = 512, kH = 384;
+    Image image(kW, kH);
+    image.Fill([](int x, int y, float u, float v) {
+        const float grain = 0.9f + 0.1f * Fbm(u * 3.0f, v * 60.0f, 3, 301u);
+        const float mottle = 0.85f + 0.3f * Fbm(u * 4.0f, v * 3.0f, 4, 302u);
+        Colour c = Lerp(Rgb(0.12f, 0.15f, 0.21f), Rgb(0.04f, 0.05f, 0.07f), v);
+        // A soft light from the top middle, where the title stands.
+        const float dx = (u - 0.5f) * 1.6f, dy = (v - 0.18f) * 2.2f;
+        c = Scale(c, grain * mottle * (1.0f + 0.55f * std::exp(-(dx * dx + dy * dy))));
+        // Panel seams every 64 texels.
+        if (x % 128 == 0 || y % 96 == 0) c = Scale(c, 0.55f);
+        if (x % 128 == 1 || y % 96 == 1) c = Scale(c, 1.25f);
+        // The hazard band.
+        const int band = kH - 28;
+        if (y >= band) {
+            const bool yellow = ((x + y) / 14) % 2 == 0;
+            const float wear = 0.6f + 0.4f * Fbm(u * 20.0f, v * 20.0f, 3, 303u);
+            c = yellow ? Scale(Rgb(0.85f, 0.62f, 0.08f), wear * 0.75f) : Scale(Rgb(0.06f, 0.06f, 0.06f), wear);
+            if (y < band + 2) c = Rgb(0.02f, 0.02f, 0.03f);
+        } else if (y >= band - 3) {
+            c = Rgb(0.5f, 0.52f, 0.55f);
+        }
+        return c;
+    });
+    return image;
+}
+
+// A dark glass panel in a steel frame with a rivet at each corner, for the menus' groups.
+Image MenuPanel()
+{
+    constexpr int kSize = 256;
+    Image image(kSize, kSize);
+    image.Fill([](int x, int y, float u, float v) {
+        const int e = std::min(std::min(x, kSize - 1 - x), std::min(y, kSize - 1 - y));
+        if (e < 5) {
+            Colour c = Scale(Rgb(0.46f, 0.49f, 0.54f), 0.9f + 0.1f * Fbm(u * 2.0f, v * 30.0f, 2, 311u));
+            if (e == 0) return Rgb(0.05f, 0.05f, 0.06f);
+            const bool lit = (x <= 4 || y <= 4) && x + y < kSize;
+            if (e <= 1) return Scale(c, lit ? 1.4f : 0.55f);
+            return c;
+        }
+        for (int cx : {12, kSize - 13})
+            for (int cy : {12, kSize - 13}) {
+                const int dx = x - cx, dy = y - cy;
+                if (dx * dx + dy * dy <= 9) return Scale(Rgb(0.5f, 0.52f, 0.56f), dx + dy < 0 ? 1.5f : 0.7f);
+            }
+        Colour c = Lerp(Rgb(0.08f, 0.1f, 0.14f), Rgb(0.03f, 0.04f, 0.06f), v);
+        c = Scale(c, 0.95f + 0.1f * Fbm(u * 5.0f, v * 5.0f, 3, 312u));
+        c.a = 0.82f;
+        return c;
+    });
+    return image;
+}
+
+// Letters in a face colour with a dark outline and a drop shadow on a clear ground: the title
+// and the screens' headings.
+Image LetteredSign(const std::string& caption, int width, int height, float maxCell, const Colour& top,
+                   const Colour& bottom, float outline)
+{
+    Image image(width, height);
+    BlockText text = BlockText::Fit(caption, float(width) - 2.0f * outline - 8.0f, float(height) - 2.0f * outline - 6.0f,
+                                    maxCell, maxCell * 1.15f);
+    text.Centre(float(width), float(height));
+    const float shadow = std::max(2.0f, outline);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float px = float(x), py = float(y);
+            const float ink = text.Coverage(px, py);
+            const float rim = outline > 0.0f ? text.Grown(px, py, outline) : ink;
+            const float drop = text.Grown(px - shadow, py - shadow, outline);
+            const float v = Clamp01((py - text.y0) / (7.0f * text.cellH));
+            Colour face = Lerp(top, bottom, v);
+            Colour c = Lerp(Colour{0.0f, 0.0f, 0.0f, 0.0f}, Colour{0.0f, 0.0f, 0.0f, 0.55f}, drop);
+            c = Lerp(c, Rgb(0.04f, 0.04f, 0.05f), rim);
+            c = Lerp(c, face, ink);
+            image.Set(x, y, c);
+        }
+    return image;
+}
+
+// The plates of the menus' buttons: brushed light steel with the caption cut clean through, so
+// the dark panel behind shows in the letters; the pointer's white highlight keeps the cut, so a
+// lit plate reads as well as a plain one.
+Image MenuPlate(const std::string& caption)
+{
+    constexpr int kW = 256, kH = 32;
+    Image image(kW, kH);
+    BlockText text = BlockText::Fit(caption, float(kW) - 44.0f, 21.0f, 3.0f, 3.0f);
+    text.Centre(float(kW), float(kH));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const float u = (float(x) + 0.5f) / kW, v = (float(y) + 0.5f) / kH;
+            const float brushed = 0.93f + 0.07f * Fbm(u * 2.0f, v * 40.0f, 3, 321u, 2);
+            Colour c = Scale(Rgb(0.66f, 0.69f, 0.73f), brushed * (1.1f - 0.25f * v));
+            const int e = std::min(std::min(x, kW - 1 - x), std::min(y, kH - 1 - y));
+            if (e == 0) c = Rgb(0.08f, 0.08f, 0.09f);
+            else if (e < 3) c = Scale(c, (y <= 2 || x <= 2) ? 1.3f : 0.55f);
+            for (int cx : {9, kW - 10}) {
+                const int dx = x - cx, dy = y - kH / 2;
+                if (dx * dx + dy * dy <= 5) c = Scale(c, dx + dy < 0 ? 1.35f : 0.5f);
+            }
+            const float px = float(x), py = float(y);
+            // An engraved edge round each letter, then the cut itself.
+            c = Lerp(c, Rgb(0.18f, 0.19f, 0.21f), text.Grown(px, py, 1.0f) * 0.9f);
+            c.a = 1.0f - text.Coverage(px, py);
+            image.Set(x, y, c);
+        }
+    return image;
+}
+
 }  // namespace
 
 bool GenerateInterfaceTextures(const std::string& dataDir)
@@ -182,5 +349,34 @@ bool GenerateInterfaceTextures(const std::string& dataDir)
     save("button.png", ButtonPlate(""));
     save("button_ok.png", ButtonPlate("OK"));
     save("button_cancel.png", ButtonPlate("CANCEL"));
+    save("menu_back.png", MenuBackground());
+    save("menu_panel.png", MenuPanel());
+    save("menu_title.png", LetteredSign("QOR", 512, 160, 16.0f, Rgb(1.0f, 0.86f, 0.25f), Rgb(0.9f, 0.45f, 0.05f), 4.0f));
+    const struct {
+        const char* file;
+        const char* caption;
+    } headings[] = {
+        {"head_multi.png", "MULTIPLAYER"},     {"head_deathmatch.png", "HOST A DEATHMATCH"},
+        {"head_single.png", "SINGLE PLAYER"},  {"head_freemode.png", "FREE MODE"},
+        {"head_level.png", "CHOOSE A LEVEL"},  {"head_car.png", "CHOOSE A CAR"},
+        {"head_career.png", "CAREER"},         {"head_results.png", "RESULTS"},
+        {"head_paused.png", "PAUSED"},
+    };
+    for (const auto& h : headings)
+        save(h.file, LetteredSign(h.caption, 512, 48, 5.0f, Rgb(0.98f, 0.94f, 0.8f), Rgb(0.85f, 0.75f, 0.5f), 1.5f));
+    const struct {
+        const char* file;
+        const char* caption;
+    } plates[] = {
+        {"mbtn_single.png", "SINGLE PLAYER"}, {"mbtn_multi.png", "MULTIPLAYER"},  {"mbtn_quickrace.png", "QUICK RACE"},
+        {"mbtn_options.png", "OPTIONS"},      {"mbtn_checkpoints.png", "CHECKPOINTS"}, {"mbtn_aieditor.png", "AI EDITOR"},
+        {"mbtn_quit.png", "QUIT"},            {"mbtn_back.png", "BACK"},          {"mbtn_join.png", "JOIN"},
+        {"mbtn_host.png", "HOST"},            {"mbtn_start.png", "START"},        {"mbtn_level.png", "LEVEL"},
+        {"mbtn_freemode.png", "FREE MODE"},   {"mbtn_career.png", "CAREER"},      {"mbtn_race.png", "RACE"},
+        {"mbtn_timetrial.png", "TIME TRIAL"}, {"mbtn_car.png", "CAR"},            {"mbtn_done.png", "DONE"},
+        {"mbtn_go.png", "GO"},                {"mbtn_continue.png", "CONTINUE"},  {"mbtn_resume.png", "RESUME"},
+        {"mbtn_quitgame.png", "QUIT TO MENU"},
+    };
+    for (const auto& p : plates) save(p.file, MenuPlate(p.caption));
     return textures.Ok();
 }

@@ -748,9 +748,11 @@ void BuildRoad(const Circuit& c, LevelMesh& mesh)
     const std::size_t n = c.Count();
     // The texture repeats a whole number of times around the lap.
     const float tile = c.Length() / std::round(c.Length() / 24.0f);
-    // Across the road: the surface at five places, each shoulder from the edge outwards.
-    const std::array<float, 5> across = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f};
-    std::vector<std::array<std::uint16_t, 5>> surface(n + 1);
+    // Across the road: the surface at its two edges, each shoulder from the edge outwards. The
+    // surface is flat across (banked, never crowned), so one quad spans it whole; the drivers'
+    // navigation cells are these triangles, and the mesh builder drops small ones.
+    const std::array<float, 2> across = {-1.0f, 1.0f};
+    std::vector<std::array<std::uint16_t, 2>> surface(n + 1);
     std::vector<std::array<std::uint16_t, 4>> shoulders(n + 1);
     for (std::size_t k = 0; k <= n; ++k) {
         const RoadSample& r = c.Sample(k);

@@ -313,6 +313,28 @@ void RecordSeeds()
 
 // Navigation meshes: two cells with their routes, the same saved before the routes were built,
 // a field of squares with a full table, and a cell of four corners beside a line of two.
+// Projectile records as the host sends them: a kind byte, position, direction, up, speed.
+void ProjectileSeeds()
+{
+    ByteStreamWriter w;
+    auto record = [&](std::uint8_t kind, const Vector3& at, const Vector3& direction, float speed) {
+        w.Clear();
+        w.WriteUInt8(kind);
+        WriteVector3(w, at);
+        WriteVector3(w, direction);
+        WriteVector3(w, {0, 1, 0});
+        w.WriteFloat(speed);
+        return w.Buffer();
+    };
+    Save("projectile_record", "bullet.bin", record(0, {10, 4, -20}, {0, 0, 1}, 0));
+    Save("projectile_record", "rocket.bin", record(1, {0, 5, 0}, {0.6f, 0, 0.8f}, 120));
+    Save("projectile_record", "blast.bin", record(12, {-40, 2, 7}, {1, 0, 0}, 0));
+    Save("projectile_record", "no-such-kind.bin", record(13, {0, 0, 0}, {0, 0, 1}, 0));
+    Save("projectile_record", "no-direction.bin", record(0, {0, 0, 0}, {0, 0, 0}, 0));
+    const Bytes rocket = record(1, {0, 5, 0}, {0, 0, 1}, 120);
+    Save("projectile_record", "short.bin", Bytes(rocket.begin(), rocket.begin() + 20));
+}
+
 void NavMeshSeeds()
 {
     const auto cell = [](std::vector<std::uint16_t> corners, std::vector<std::uint16_t> neighbours,
@@ -434,6 +456,7 @@ int main(int argc, char** argv)
     LevelSeeds();
     ImageSeeds();
     RecordSeeds();
+    ProjectileSeeds();
     NavMeshSeeds();
     NavMeshBuilderSeeds();
     return 0;

@@ -383,18 +383,6 @@ int Server::EngineFrequency(float speed, bool throttle)
     return static_cast<int>(x * 800.0f + static_cast<float>(base));
 }
 
-namespace {
-
-// The turret turned by the mouse: yaw about the world's up axis, pitch about the turret's side.
-Vector3 TurnAim(const Vector3& aim, float yaw, float pitch)
-{
-    Vector3 turned = MatrixRotationAxis(UnitY, yaw).RotateVector(aim);
-    const Vector3 side = Cross(UnitY, turned);
-    if (side.LengthSquared() > 1e-8f) turned = MatrixRotationAxis(Normalize(side), pitch).RotateVector(turned);
-    return turned.LengthSquared() > 1e-8f ? Normalize(turned) : aim;
-}
-}  // namespace
-
 void Server::ApplyPlayerInput(std::uint32_t bits, Player& player)
 {
     EntityManager* entities = EntityManager::Instance();
@@ -407,9 +395,11 @@ void Server::ApplyPlayerInput(std::uint32_t bits, Player& player)
         sound->UpdateSound(vehicle->GetEngineChannel(), &vehicle->GetPosition(), nullptr,
                            EngineFrequency(std::isfinite(speed) ? speed : 0.0f, throttle));
 
+    WeaponManager& weapons = vehicle->GetWeapons();
     if (!vehicle->IsAlive()) {
         vehicle->GetCar().Drive(CarPhysics::Brake, -1);
         vehicle->SyncPoseFromChassis();
+        weapons.UpdateMuzzle(vehicle->ChassisRotation(), vehicle->GetPosition(), false);
         return;
     }
 
@@ -419,6 +409,7 @@ void Server::ApplyPlayerInput(std::uint32_t bits, Player& player)
     if (Held(bits, ActionBrake)) mode = CarPhysics::Brake;
 
     std::int32_t steer = 0;
+    bool mouseAim = false;
     const PlayerManager* players = PlayerManager::Instance();
     if (players && players->GetLocalPlayer() == &player) {
         const InputManager* input = InputManager::Instance();
@@ -431,9 +422,11 @@ void Server::ApplyPlayerInput(std::uint32_t bits, Player& player)
                 steer = s > 0.0f ? -1 : (s < 0.0f ? 1 : 0);
             }
         }
+        // Aim mode 0: the view aims the turret (it has stored the direction); otherwise the
+        // turret turns with the mouse (mode 1) or keeps its pitch and yaw (any other mode).
+        mouseAim = player.aimMode != 0;
         if (player.aimMode == 1 && input)
-            vehicle->SetAimDirection(
-                TurnAim(vehicle->AimDirection(), input->GetMouseMoveX() / 360.0f, input->GetMouseMoveY() / 360.0f));
+            weapons.Aim(input->GetMouseMoveX() / 360.0f, input->GetMouseMoveY() / 360.0f);
     } else {
         // A remote or computer driver's turret and weapon follow its controls; its held item is
         // the host's own record and is never taken from the client.
@@ -444,6 +437,8 @@ void Server::ApplyPlayerInput(std::uint32_t bits, Player& player)
     if (Held(bits, ActionTurnRight)) steer = -1;
     vehicle->GetCar().Drive(mode, steer);
     vehicle->SyncPoseFromChassis();
+    weapons.UpdateMuzzle(vehicle->ChassisRotation(), vehicle->GetPosition(), mouseAim);
+    if (Held(bits, ActionFirePrimary)) weapons.Fire();
 }
 
 // The events of the session's work, on the main thread.
