@@ -22,6 +22,9 @@
 #include "session/net/Server.h"
 #include "ui/Desktop.h"
 #include "ui/WidgetFactory.h"
+#include "ui/screens/MenuHooks.h"
+#include "session/game/HudStateManager.h"
+#include "session/game/HudSubStates.h"
 #include "world/BinaryLevelFile.h"
 #include "world/EntityManager.h"
 #include "world/LevelManager.h"
@@ -54,11 +57,16 @@ void QuickRaceGame::SetUp()
     DefaultFont = m_font.get();
     Timer::Instance()->SetRunning(true);
 
+    // The menus' own hooks, watched.
     ScreenHooks::returnToFreeMode = [this](const std::string& level, const RaceResults& results) {
         m_resultsLevel = level;
         m_results = results;
+        gui::ReturnToFreeMode(level, results);
     };
-    ScreenHooks::openPauseMenu = [this](GameState* owner) { m_pauseOwners.push_back(owner); };
+    ScreenHooks::openPauseMenu = [this](GameState* owner) {
+        m_pauseOwners.push_back(owner);
+        gui::OpenPauseMenu(owner);
+    };
 }
 
 void QuickRaceGame::TearDown()
@@ -144,6 +152,17 @@ bool QuickRaceGame::RunUntil(const std::function<bool()>& done, int maxFrames,
         Frame(bits ? bits() : 0);
     }
     return done();
+}
+
+bool QuickRaceGame::ReachTheRace()
+{
+    // The help that opens over the start is closed as a player closes it.
+    Frame();
+    Press(28);
+    return RunUntil([this] {
+        const QuickRaceState* race = Race();
+        return race && race->GetHudStates() && dynamic_cast<RaceHudState*>(race->GetHudStates()->Current());
+    }, 300);
 }
 
 QuickRaceState* QuickRaceGame::Race() const

@@ -52,6 +52,8 @@ protected:
     // Frames until done() or the frames run out; true when done.
     bool RunUntil(const std::function<bool()>& done, int maxFrames, const std::function<std::uint32_t()>& bits = {});
 
+    // Closes the help and runs the countdown until the race HUD begins; false when it never does.
+    bool ReachTheRace();
     QuickRaceState* Race() const;
     Vehicle* LocalCar() const;
     std::string Shot(const std::string& name) const;

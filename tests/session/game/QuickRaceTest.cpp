@@ -20,6 +20,7 @@
 #include "session/net/Server.h"
 #include "ui/Desktop.h"
 #include "ui/hud/HUD.h"
+#include "ui/screens/ResultsForm.h"
 #include "ui/hud/HelpScreen.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
@@ -156,8 +157,12 @@ TEST_F(QuickRaceGame, OneLapOfTheTestRaceFromTheCountdownToTheResults)
     EXPECT_EQ(RaceLevel::Instance(), nullptr);
     EXPECT_EQ(Server::Instance(), nullptr);
     EXPECT_EQ(PhysicsWorld::Instance(), nullptr);
-    EXPECT_EQ(gui::Desktop::Instance()->GetWindowCount(), 0);
+    // The free-mode menus with the results on top.
+    EXPECT_EQ(gui::Desktop::Instance()->GetWindowCount(), 4);
+    EXPECT_NE(dynamic_cast<gui::ResultsForm*>(gui::Desktop::Instance()->GetTopWindow()), nullptr);
     Frame();
+    Frame();
+    Shot("quickrace-4-results.png");
     EXPECT_EQ(HUD::Instance(), nullptr);
     EXPECT_FALSE(m_app->GetActionFreeze());
     EXPECT_FALSE(m_app->GetMouseFreeze());
