@@ -45,13 +45,14 @@ HudArmsReader& ArmsReader()
     return reader;
 }
 
-// What the car itself keeps today: its slot and ammunition; it holds no item of its own.
+// The car's weapon manager: its slot and ammunition. The car keeps no held item of its own yet
+// (the item manager will), so none shows until then.
 HudArms CarArms(const Vehicle& car)
 {
     HudArms arms;
-    arms.slot = car.GetCurrentWeapon();
-    auto& ammo = const_cast<Vehicle&>(car).Ammunition();
-    for (std::size_t i = 0; i < arms.ammo.size() && i < ammo.size(); ++i) arms.ammo[i] = std::uint16_t(ammo[i]);
+    const WeaponManager& weapons = car.GetWeapons();
+    arms.slot = weapons.GetCurrentWeapon();
+    for (std::size_t i = 0; i < arms.ammo.size(); ++i) arms.ammo[i] = std::uint16_t(weapons.GetAmmunition(int(i)));
     arms.heldItem = 255;
     return arms;
 }

@@ -22,8 +22,8 @@ class Widget;
 class ChatForm;
 
 // What the HUD shows of a car's arms: the selected weapon slot, the eight ammunition counts and
-// the held item (a byte, 255 for none). The weapon and item managers answer it once they are
-// there; until then it reads what the car keeps itself.
+// the held item (a byte, 255 for none). By default the car's weapon manager answers the weapons;
+// the item manager is to answer the held item (SetArmsReader) once it is there.
 struct HudArms {
     int slot = 0;
     std::array<std::uint16_t, 8> ammo{};

@@ -11,6 +11,8 @@
 #include "app/EventManager.h"
 #include "app/MenuState.h"
 #include "app/Timer.h"
+#include "platform/gfx/Device.h"
+#include "render/GraphicsDevice.h"
 #include "session/game/HudStateManager.h"
 #include "session/game/HudSubStates.h"
 #include "session/game/HudText.h"
@@ -48,6 +50,28 @@ public:
 private:
     CameraCanvas m_camera;
 };
+
+// The HUD's own panels on the last frame, at 640 by 480: the green health bar of a whole car,
+// the red bar of the selected weapon (the first) and the own car's green mark at the radar's
+// centre.
+void CheckHudPixels()
+{
+    platform::gfx::Device* device = GraphicsDevice::Instance()->GetDevice();
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(device->ReadBackBuffer(pixels));
+    const int w = device->BackBufferWidth();
+    auto at = [&](int x, int y) { return pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)]; };
+    auto red = [](std::uint32_t c) { return int((c >> 16) & 255); };
+    auto green = [](std::uint32_t c) { return int((c >> 8) & 255); };
+    EXPECT_GT(green(at(60, 480 - 24)), 150);
+    EXPECT_LT(red(at(60, 480 - 24)), 60);
+    const float line = HUD::Instance()->GetLineHeight();
+    const std::uint32_t selected = at(640 - 74 + 16, 480 - 96 + 2 + int(line / 2.0f));
+    EXPECT_GT(red(selected), 120);
+    EXPECT_LT(green(selected), 60);
+    EXPECT_GT(green(at(76, 76)), 200);
+    EXPECT_LT(red(at(76, 76)), 60);
+}
 
 template <typename S>
 S* SubState(const QuickRaceState* race)
@@ -110,6 +134,7 @@ TEST_F(QuickRaceGame, OneLapOfTheTestRaceFromTheCountdownToTheResults)
             if (!pictured && car->GetNextCheckpoint() == gates - 1 && car->ChassisPosition().x > 70.0f) {
                 Shot("quickrace-2-racing.png");
                 pictured = true;
+                CheckHudPixels();
             }
             return car->GetFinishTime() != 0.0f;
         },
