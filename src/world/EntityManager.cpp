@@ -1,6 +1,7 @@
 #include "world/EntityManager.h"
 
 #include "app/EventManager.h"
+#include "math/ByteStreamReader.h"
 #include "render/Frustum.h"
 #include "sound/SoundManager.h"
 #include "world/Geom.h"
@@ -8,6 +9,7 @@
 #include "world/RemoveEntityEvent.h"
 #include "world/Vehicle.h"
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -76,6 +78,91 @@ Vehicle* EntityManager::NewVehicle()
 Projectile* EntityManager::NewProjectile()
 {
     return New<Projectile>();
+}
+
+namespace {
+
+// A received car: spawned first (its record fills the bodies that Spawn builds), then read.
+BEntity* MakeVehicle(ByteStreamReader& reader)
+{
+    EntityManager* manager = EntityManager::Instance();
+    Vehicle* vehicle = manager ? manager->NewVehicle() : nullptr;
+    if (!vehicle) {
+        qlog::Write("Failed to allocate vehicle\n");
+        reader.SetFailed();
+        return nullptr;
+    }
+    if (!vehicle->Spawn()) {
+        qlog::Write("Failed to init vehicle;\n");
+        vehicle->Release();
+        reader.SetFailed();
+        return nullptr;
+    }
+    vehicle->Read(reader);
+    if (!reader.Ok()) {
+        vehicle->Release();
+        return nullptr;
+    }
+    vehicle->ApplyNetworkState(*vehicle);
+    return vehicle;
+}
+
+// A received shot: its record names its kind, whose prototype gives the rest; then launched.
+BEntity* MakeProjectile(ByteStreamReader& reader)
+{
+    EntityManager* manager = EntityManager::Instance();
+    Projectile* projectile = manager ? manager->NewProjectile() : nullptr;
+    if (!projectile) {
+        qlog::Write("Failed to allocate projectile\n");
+        reader.SetFailed();
+        return nullptr;
+    }
+    projectile->Read(reader);
+    const ProjectilePrototype* prototype = reader.Ok() ? FindProjectilePrototype(projectile->GetKind()) : nullptr;
+    if (!prototype) {
+        projectile->Release();
+        reader.SetFailed();
+        return nullptr;
+    }
+    projectile->CopyPrototype(*prototype);
+    if (!projectile->Spawn()) {
+        qlog::Write("Failed to init projectile;\n");
+        projectile->Release();
+        return nullptr;
+    }
+    return projectile;
+}
+
+void RefreshVehicle(BEntity& entity)
+{
+    if (auto* vehicle = dynamic_cast<Vehicle*>(&entity)) vehicle->ApplyNetworkState(*vehicle);
+}
+
+constexpr std::int32_t kRecordKinds = NetObject::TypeProp + 1;
+
+std::array<RecordKind, kRecordKinds>& RecordKinds()
+{
+    static std::array<RecordKind, kRecordKinds> kinds = [] {
+        std::array<RecordKind, kRecordKinds> k{};
+        k[NetObject::TypeVehicle] = RecordKind{&MakeVehicle, &RefreshVehicle};
+        k[NetObject::TypeProjectile] = RecordKind{&MakeProjectile, nullptr};
+        return k;
+    }();
+    return kinds;
+}
+
+}  // namespace
+
+void EntityManager::SetRecordKind(std::int32_t type, RecordKind kind)
+{
+    if (type >= 0 && type < kRecordKinds) RecordKinds()[static_cast<std::size_t>(type)] = kind;
+}
+
+const RecordKind* EntityManager::GetRecordKind(std::int32_t type)
+{
+    if (type < 0 || type >= kRecordKinds) return nullptr;
+    const RecordKind& kind = RecordKinds()[static_cast<std::size_t>(type)];
+    return kind.make ? &kind : nullptr;
 }
 
 BEntity* EntityManager::GetEntity(std::int32_t id) const

@@ -17,9 +17,23 @@
 #include <typeindex>
 #include <utility>
 
+class ByteStreamReader;
 class Frustum;
 class Projectile;
 class Vehicle;
+
+// How a network client makes its own copy of an entity of one kind from the record a message
+// carries, and what a copy it already has does after it has read a newer record. Each kind
+// registers its own; a kind without one cannot be received.
+struct RecordKind {
+    // Allocates the entity, reads its record and spawns it, in the order the kind needs. Null
+    // when the copy cannot be made (logged with the kind's text, anything allocated released); a
+    // record that could not be read leaves the reader failed.
+    BEntity* (*make)(ByteStreamReader& reader) = nullptr;
+    // Run on a mapped copy after it has read a record (a car takes the received physics state);
+    // may be null.
+    void (*refresh)(BEntity& entity) = nullptr;
+};
 
 // Owns every world entity of the running game: each kind lives in a pool of its own, and the
 // live ones are mapped by id (walked in ascending id order). While a game runs, entities are
@@ -80,6 +94,11 @@ public:
     // A new projectile in the projectile pool, not yet a copy of any prototype (null when no
     // memory is left).
     Projectile* NewProjectile();
+
+    // The received kinds by type tag: vehicles are known from the start; crates, projectiles and
+    // props are set by their kinds. Null for a type that no kind has set (or out of range).
+    static void SetRecordKind(std::int32_t type, RecordKind kind);
+    static const RecordKind* GetRecordKind(std::int32_t type);
 
     // True when T's pool made this entity (and has not yet taken it back).
     template <class T>

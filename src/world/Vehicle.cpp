@@ -239,6 +239,21 @@ void Vehicle::Cleanup()
     m_weapons.Release();
     m_car.Release();
     m_contacts.clear();
+    // The driver's sensors live in the physics world too.
+    m_controller = nullptr;
+    m_ownedController.reset();
+}
+
+void Vehicle::SetController(VehicleController* controller)
+{
+    m_ownedController.reset();
+    m_controller = controller;
+}
+
+void Vehicle::AdoptController(std::unique_ptr<VehicleController> controller)
+{
+    m_ownedController = std::move(controller);
+    m_controller = m_ownedController.get();
 }
 
 void Vehicle::Release()
@@ -261,7 +276,7 @@ void Vehicle::UpdateFor(float frameMs)
 {
     const float dt = std::isfinite(frameMs) && frameMs > 0.0f ? frameMs : 0.0f;
     AdvanceContactStep(dt);
-    if (m_controller) m_controller->Update(*this);
+    if (m_controller) m_controller->Update(*this, dt);
     UpdateMatrix();
     m_weapons.AddTimeSinceShot(dt);
     m_itemTime += dt;

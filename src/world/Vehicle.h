@@ -21,12 +21,14 @@ class DirectedEmitter;
 class ModelHandle;
 class Vehicle;
 
-// What a computer driver is to the car it drives: updated first in every host update, and told
-// of every contact the car has. The car does not own it.
+// What a computer driver is to the car it drives: updated first in every host update (with the
+// game clock's frame time in milliseconds), and told of every contact the car has. A car owns the
+// driver it adopts and lets it go when its physics goes, before the world does; one merely set is
+// not the car's.
 class VehicleController {
 public:
     virtual ~VehicleController() = default;
-    virtual void Update(Vehicle& vehicle) = 0;
+    virtual void Update(Vehicle& vehicle, float frameMs) = 0;
     // otherId is -1 for the level.
     virtual void OnContact(Vehicle& vehicle, std::int32_t otherId, const Vector3& position, const Vector3& normal) = 0;
 };
@@ -161,7 +163,10 @@ public:
     const CarPhysics& GetCar() const { return m_car; }
     const BodyStateSet& GetReceivedState() const { return m_received; }
     VehicleController* GetController() const { return m_controller; }
-    void SetController(VehicleController* controller) { m_controller = controller; }
+    // Drives the car without owning the driver.
+    void SetController(VehicleController* controller);
+    // Drives the car with a driver of its own, given up with the car's physics (Cleanup).
+    void AdoptController(std::unique_ptr<VehicleController> controller);
 
     float GetDamageFactor() const { return m_damageFactor; }
     void SetDamageFactor(float factor) { m_damageFactor = factor; }
@@ -239,6 +244,7 @@ private:
     bool m_respawnPending = false;
     bool m_inTheAir = false;
     VehicleController* m_controller = nullptr;
+    std::unique_ptr<VehicleController> m_ownedController;
     std::int32_t m_nextCheckpoint = 0;
     std::int32_t m_lapsCompleted = 0;
     std::int8_t m_frags = 0;

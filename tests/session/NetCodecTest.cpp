@@ -267,7 +267,7 @@ TEST_F(NetCodecTest, OddServerFrames)
 {
     const Bytes damage{12};
     EXPECT_THROW(DispatchSVEvent(damage.data(), damage.size()), std::invalid_argument);
-    for (const Bytes& ignored : {Bytes{7, 1}, Bytes{200}, Bytes{1, 0}, Bytes{13, 1}})
+    for (const Bytes& ignored : {Bytes{7, 1}, Bytes{200}, Bytes{2, 0}, Bytes{13, 1}})
         EXPECT_FALSE(DispatchSVEvent(ignored.data(), ignored.size()));
     EXPECT_EQ(m_events->QueuedCount(), 0u);
     EXPECT_THROW(DispatchSVEvent(damage.data(), 0), std::underflow_error);

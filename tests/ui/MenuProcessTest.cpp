@@ -10,32 +10,16 @@
 #include <string>
 #include <thread>
 
-#include "support/GameProcess.h"
-#include "support/PrivateDisplay.h"
-#include "support/WindowCapture.h"
+#include "support/PlayedGame.h"
 
 using namespace std::chrono_literals;
-using testsupport::GameProcess;
-using testsupport::PrivateDisplay;
-using testsupport::RunDirectory;
+using testsupport::PlayedGame;
+using testsupport::Region;
+using testsupport::Share;
 using testsupport::WindowPicture;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Region {
-    int left, top, right, bottom;  // interface units: the window is 640 by 480 pixels
-};
-
-// The share of the region's pixels that pass the test.
-double Share(const WindowPicture& p, const Region& r, const std::function<bool(uint32_t)>& test)
-{
-    int n = 0, all = 0;
-    for (int y = r.top; y < r.bottom && y < p.height; ++y)
-        for (int x = r.left; x < r.right && x < p.width; ++x, ++all)
-            if (test(p.At(x, y))) ++n;
-    return all ? double(n) / all : 0.0;
-}
 
 bool Yellow(uint32_t c)
 {
@@ -54,69 +38,20 @@ constexpr Region kHeading{160, 56, 480, 86};
 
 class MenuProcess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_display.Ready()) << "Xvfb could not start";
-        m_game = std::make_unique<GameProcess>(m_dir, std::vector<std::string>{}, std::vector<std::string>{m_display.EnvEntry()});
-        m_window = m_display.WaitForWindow(m_game->Pid(), "Qor", 15s);
-        ASSERT_FALSE(m_window.empty()) << m_game->Stderr();
-    }
-    void TearDown() override
-    {
-        if (m_game && !m_game->Wait(0ms)) {
-            m_game->Signal(SIGTERM);
-            m_game->Wait(20s);
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(m_play.Started()) << "the game did not start\n" << m_play.Stderr(); }
 
-    void Xdo(const std::string& args) { m_display.Run("xdotool " + args); }
-    void MoveTo(int x, int y)
-    {
-        Xdo("mousemove --window " + m_window + " " + std::to_string(x) + " " + std::to_string(y));
-        std::this_thread::sleep_for(200ms);
-    }
-    // A press and a release a few frames apart, as a hand makes them.
-    void ClickAt(int x, int y)
-    {
-        MoveTo(x, y);
-        Xdo("mousedown 1");
-        std::this_thread::sleep_for(150ms);
-        Xdo("mouseup 1");
-        std::this_thread::sleep_for(400ms);
-    }
-    void Key(const char* key)
-    {
-        Xdo(std::string("keydown ") + key);
-        std::this_thread::sleep_for(150ms);
-        Xdo(std::string("keyup ") + key);
-        std::this_thread::sleep_for(400ms);
-    }
-    WindowPicture Capture() { return testsupport::CaptureWindow(m_display.Name(), m_window); }
-    // Waits for the window to show what the test expects, then saves it under the name.
-    WindowPicture Shot(const char* name, const std::function<bool(const WindowPicture&)>& ready)
-    {
-        WindowPicture p;
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        do {
-            p = Capture();
-            if (p.Ok() && ready(p)) break;
-            std::this_thread::sleep_for(100ms);
-        } while (std::chrono::steady_clock::now() < end);
-        const fs::path path = fs::path(QOR_RUN_DIR).parent_path() / "screenshots" / name;
-        EXPECT_TRUE(testsupport::SavePicture(p, path.string())) << path;
-        EXPECT_TRUE(p.Ok() && ready(p)) << name << " did not show in time";
-        return p;
-    }
+    void MoveTo(int x, int y) { m_play.MoveTo(x, y); }
+    void ClickAt(int x, int y) { m_play.ClickAt(x, y); }
+    void Key(const char* key) { m_play.Key(key); }
+    WindowPicture Capture() { return m_play.Capture(); }
+    WindowPicture Shot(const char* name, const std::function<bool(const WindowPicture&)>& ready) { return m_play.Shot(name, ready); }
     static bool IsMainMenu(const WindowPicture& p) { return Share(p, kTitle, Yellow) > 0.15; }
     static bool HasHeading(const WindowPicture& p)
     {
         return !IsMainMenu(p) && Share(p, kHeading, [](uint32_t c) { return (c & 255) > 150 && ((c >> 16) & 255) > 220; }) > 0.05;
     }
 
-    RunDirectory m_dir;
-    PrivateDisplay m_display;
-    std::unique_ptr<GameProcess> m_game;
-    std::string m_window;
+    PlayedGame m_play;
 };
 
 TEST_F(MenuProcess, APlayerClicksThroughTheMenusAndQuits)
@@ -170,10 +105,10 @@ TEST_F(MenuProcess, APlayerClicksThroughTheMenusAndQuits)
     Shot("menu_main_third.png", IsMainMenu);
 
     ClickAt(320, 410);  // quit
-    const auto code = m_game->Wait(15s);
+    const auto code = m_play.Process().Wait(15s);
     ASSERT_TRUE(code.has_value()) << "the game did not end";
     EXPECT_EQ(*code, 0);
-    const std::string log = m_dir.ReadFile("qorout.txt");
+    const std::string log = m_play.Log();
     EXPECT_NE(log.find("{MainMenuForm} The quick race is not available yet.\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Failed to load form"), std::string::npos) << log;
     EXPECT_EQ(log.find("has no control"), std::string::npos) << log;

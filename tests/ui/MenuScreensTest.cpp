@@ -406,7 +406,7 @@ TEST_F(MenuScreens, TheDeathmatchRulesTakeWhatIsTypedAsTheyCan)
     options.FindChild("MaxTime")->SetText("1:02:345678");
     Press(options, "Start");
     ASSERT_NE(Server::Instance(), nullptr) << Log();
-    EXPECT_EQ(Server::Instance()->GetMaxPlayers(), 0);
+    EXPECT_EQ(Server::Instance()->GetMaxPlayers(), 1) << "a limit that does not read is held to at least one player";
     EXPECT_EQ(options.GetFragLimit(), 0);
     EXPECT_EQ(options.GetTimeLimit(), 62345) << "only the first eight characters are read";
 }

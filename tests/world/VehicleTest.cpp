@@ -54,7 +54,7 @@ using FakeProp = testsupport::StillEntity;
 
 class NoDriver : public VehicleController {
 public:
-    void Update(Vehicle&) override { ++updates; }
+    void Update(Vehicle&, float) override { ++updates; }
     void OnContact(Vehicle&, std::int32_t id, const Vector3&, const Vector3&) override { contacts.push_back(id); }
     int updates = 0;
     std::vector<std::int32_t> contacts;

@@ -287,7 +287,11 @@ void AIState::HandleKey(uint8_t scanCode)
             m_camera->SetMode(Camera::FreeFlight);
         }
         break;
-    case 50: m_mouseLook = !m_mouseLook; break;  // M
+    case 50:  // M
+        m_mouseLook = !m_mouseLook;
+        // A free cursor moves over the panel; the camera's look holds it in the window.
+        if (InputManager* input = InputManager::Instance()) input->ConfineCursor(m_mouseLook);
+        break;
     case 183:                                    // Print Screen
         if (GraphicsDevice* graphics = GraphicsDevice::Instance()) {
             const std::string name = "qor_" + std::to_string(m_screenshotCounter++) + ".bmp";

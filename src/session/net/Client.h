@@ -11,6 +11,7 @@
 #include <vector>
 
 class CLEvent;
+class Player;
 
 namespace platform::net {
 class ClientSession;
@@ -82,6 +83,14 @@ public:
     bool SendEvent(std::unique_ptr<CLEvent> event);
     // An empty line sends nothing.
     bool SendChat(const std::string& text);
+
+    // Every frame of a joined deathmatch: the echoed controls drive the copies of the cars (the
+    // local mouse turns the local turret), then every copy updates. No shots and no items: they
+    // are the host's and arrive as entities.
+    void ApplyAllInputs();
+    void ApplyPlayerInput(std::uint32_t bits, Player& player);
+    // The engine tone's frequency on a client: the high band unless the car brakes.
+    static int EngineFrequency(float speed, bool braking);
 
     std::int32_t GetConnectionState() const { return m_state.load(); }
     // The connection to the host ended without this client leaving (the host closed, or it went

@@ -1,15 +1,21 @@
 #include "session/net/SVEvents.h"
 
+#include "app/Application.h"
 #include "app/EventManager.h"
 #include "app/Log.h"
+#include "app/MenuState.h"
+#include "app/Timer.h"
 #include "math/ByteStreamReader.h"
 #include "math/ByteStreamWriter.h"
+#include "session/game/DeathmatchHooks.h"
+#include "session/game/DeathmatchSession.h"
 #include "session/game/PlayerManager.h"
 #include "session/net/CLEvents.h"
 #include "session/net/Server.h"
 #include "sound/SoundManager.h"
 #include "world/BEntity.h"
 #include "world/EntityManager.h"
+#include "world/PhysicsWorld.h"
 #include "world/RemoveEntityEvent.h"
 #include "world/Vehicle.h"
 
@@ -21,6 +27,7 @@ const std::array<const SVEventCreator*, SVEventIds>& SVEventRegistry()
 {
     using netevent_detail::SVCreatorFor;
     static const SVCreatorFor<SV_NULL_Event> nullCreator;
+    static const SVCreatorFor<SV_GameInit_Event> gameInitCreator;
     static const SVCreatorFor<SV_PlayerList_Event> listCreator;
     static const SVCreatorFor<SV_PlayerAdded_Event> addedCreator;
     static const SVCreatorFor<SV_PlayerRemoved_Event> removedCreator;
@@ -30,7 +37,7 @@ const std::array<const SVEventCreator*, SVEventIds>& SVEventRegistry()
     static const SVCreatorFor<SV_Chat_Event> chatCreator;
     static const SVCreatorFor<SV_Damage_Event> damageCreator;
     static const std::array<const SVEventCreator*, SVEventIds> registry{
-        &nullCreator,         nullptr, nullptr,      &listCreator,  &addedCreator,
+        &nullCreator,         &gameInitCreator, nullptr, &listCreator,  &addedCreator,
         &removedCreator,      &worldCreator, nullptr, &entityAddedCreator, &entityRemovedCreator,
         nullptr,              &chatCreator,  &damageCreator};
     return registry;
@@ -48,6 +55,69 @@ void RemoveOnce(BEntity* entity)
 }  // namespace
 
 void SV_NULL_Event::Apply() { qlog::Line("{SV_NULL_Event::HandleEvent} invoked."); }
+
+namespace {
+double GameNow()
+{
+    const Timer* timer = Timer::Instance();
+    return timer ? timer->GameTime() : 0.0;
+}
+
+// A client that cannot take part in the host's match goes back to the menus, its game's timers
+// ended.
+void LeaveForTheMenus()
+{
+    if (Application* app = Application::Instance()) app->GetStateManager().ChangeState(new MenuState());
+    DeathmatchHooks::QueueMessage("The host's deathmatch cannot be played here.");
+    if (EventManager* events = EventManager::Instance()) {
+        events->CancelByTag(EventClock::Real, 4);
+        events->CancelByTag(EventClock::Game, 4);
+    }
+}
+}  // namespace
+
+void SV_GameInit_Event::Write(ByteStreamWriter& writer)
+{
+    // Without a match nothing is written, and the client drops the message.
+    const DeathmatchSession* session = DeathmatchSession::Instance();
+    if (!session) return;
+    const double elapsedMs = std::max(0.0, GameNow() - session->GetStartTime());
+    writer.WriteInt32(session->GetTimeLimit());
+    writer.WriteInt32(session->FragLimit());
+    writer.WriteInt32(static_cast<std::int32_t>(std::min(elapsedMs, 2147483647.0)));
+    WriteString(writer, session->GetName());
+}
+
+void SV_GameInit_Event::Read(ByteStreamReader& reader)
+{
+    reader.ReadInt32(timeLimit);
+    reader.ReadInt32(fragLimit);
+    reader.ReadInt32(elapsed);
+    ReadString(reader, name);
+}
+
+void SV_GameInit_Event::Apply()
+{
+    DeathmatchSession* session = DeathmatchSession::Instance();
+    if (!session) {
+        qlog::Write("Deathmatch no exitst!\n");
+        return;
+    }
+    qlog::Write("Got Game Init Event\n");
+    if (!DeathmatchSession::IsPlainName(name)) {
+        // The name becomes a path: nothing that could leave the levels folder is opened.
+        qlog::Write("ERROR: {SV_GameInit_Event} The host names a deathmatch that is no plain file name; leaving.\n");
+        LeaveForTheMenus();
+        return;
+    }
+    session->SetTimeLimit(timeLimit);
+    session->SetFragLimit(fragLimit);
+    session->SetStartTime(GameNow() - double(std::max(0, elapsed)));
+    if (!session->Load(name)) {
+        qlog::Printf("ERROR: {SV_GameInit_Event} The deathmatch \"%s\" does not load here; leaving.\n", name.c_str());
+        LeaveForTheMenus();
+    }
+}
 
 void SV_PlayerList_Event::Write(ByteStreamWriter& writer)
 {
@@ -121,7 +191,8 @@ void WriteEntityEntry(ByteStreamWriter& writer, BEntity& entity)
 }
 
 // Reads one entity entry into the mapped entity of that id, or into a new one of its kind.
-// False when the entry cannot be taken: its record is left unread, so the reader is failed.
+// False when the entry cannot be taken: its record is left unread (or read only in part), so
+// the reader is failed and the rest of the message goes with it.
 bool ReadEntityEntry(ByteStreamReader& reader)
 {
     std::int32_t id = 0;
@@ -133,50 +204,51 @@ bool ReadEntityEntry(ByteStreamReader& reader)
         reader.SetFailed();
         return false;
     }
+    const RecordKind* kind = EntityManager::GetRecordKind(type);
     if (BEntity* mapped = entities->GetEntity(id)) {
-        if (mapped->GetType() != type) {
+        if (mapped->GetType() != type || !kind) {
             qlog::Write("<SVEvent>An entity changed its kind: message dropped.\n");
             reader.SetFailed();
             return false;
         }
         mapped->Read(reader);
+        if (!reader.Ok()) return false;
         mapped->SetRefreshed(true);
-        if (auto* vehicle = dynamic_cast<Vehicle*>(mapped)) vehicle->ApplyNetworkState(*vehicle);
-        return reader.Ok();
+        if (kind->refresh) kind->refresh(*mapped);
+        return true;
     }
-    if (type != NetObject::TypeVehicle) {
-        // Crates, shots and props are made here once their kinds exist.
+    if (!kind) {
         qlog::Write("unknown entity type\n");
         reader.SetFailed();
         return false;
     }
-    Vehicle* vehicle = entities->NewVehicle();
-    if (!vehicle) {
-        qlog::Write("Failed to allocate vehicle\n");
+    // Ids are the host's, from 1 on.
+    if (id < 1) {
+        qlog::Printf("<SVEvent>An entity with the id %d cannot be the host's: message dropped.\n", int(id));
         reader.SetFailed();
         return false;
     }
-    if (!vehicle->Spawn()) {
-        qlog::Write("Failed to init vehicle;\n");
-        vehicle->Release();
+    // The copies need the physics world that the waiting state makes when the join starts.
+    if (!PhysicsWorld::Instance()) {
+        qlog::Write("<SVEvent>No physics world yet for the host's entities: message dropped.\n");
         reader.SetFailed();
         return false;
     }
-    vehicle->Read(reader);
-    if (!reader.Ok()) {
-        vehicle->Release();
+    BEntity* entity = kind->make(reader);
+    if (!entity) {
+        reader.SetFailed();
         return false;
     }
-    vehicle->ApplyNetworkState(*vehicle);
-    vehicle->SetRefreshed(true);
-    return entities->AddEntity(id, vehicle);
+    entity->SetRefreshed(true);
+    return entities->AddEntity(id, entity);
 }
 }  // namespace
 
 void SV_WorldState_Event::Write(ByteStreamWriter& writer)
 {
-    // The deathmatch record joins here with the deathmatch.
-    writer.WriteBool(false);
+    DeathmatchSession* session = DeathmatchSession::Instance();
+    writer.WriteBool(session != nullptr);
+    if (session) session->Write(writer);
     EntityManager* entities = EntityManager::Instance();
     const std::size_t count = entities ? std::min<std::size_t>(entities->GetEntityCount(), 0xFFFF) : 0;
     writer.WriteUInt16(static_cast<std::uint16_t>(count));
@@ -207,9 +279,14 @@ void SV_WorldState_Event::Read(ByteStreamReader& reader)
     bool deathmatch = false;
     reader.ReadBool(deathmatch);
     if (deathmatch) {
-        // No deathmatch runs here to take its record: the snapshot cannot be read on.
-        reader.SetFailed();
-        return;
+        DeathmatchSession* session = DeathmatchSession::Instance();
+        if (!session) {
+            // No deathmatch runs here to take its record: the snapshot cannot be read on.
+            reader.SetFailed();
+            return;
+        }
+        // The host's flags; this client's own rules never set them.
+        session->Read(reader);
     }
     std::uint16_t count = 0;
     reader.ReadUInt16(count);
@@ -286,6 +363,21 @@ void SV_Chat_Event::Read(ByteStreamReader& reader)
 {
     ReadString(reader, line);
     line = CleanChatText(line);
+}
+
+namespace {
+SV_Chat_Event::LineSink& ChatSink()
+{
+    static SV_Chat_Event::LineSink sink;
+    return sink;
+}
+}  // namespace
+
+void SV_Chat_Event::SetLineSink(LineSink sink) { ChatSink() = std::move(sink); }
+
+void SV_Chat_Event::Apply()
+{
+    if (ChatSink()) ChatSink()(line);
 }
 
 void SV_Damage_Event::Write(ByteStreamWriter& writer) { writer.WriteUInt8(level); }

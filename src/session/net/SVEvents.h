@@ -5,6 +5,7 @@
 #include "session/net/NetEvent.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,29 @@ public:
     std::uint8_t GetId() const override { return Id; }
     bool IsGuaranteed() const override { return false; }
     bool IsSequential() const override { return false; }
+
+protected:
+    void Apply() override;
+};
+
+// Id 1: the running deathmatch, to a client that has just joined: its rules, how long it has
+// been running and the deathmatch file's name. The client fills its session and loads the file;
+// when that fails (or the name is not a plain file name) it goes back to the menus. The match
+// time travels as the time elapsed, so a client that joins late shows the host's clock whatever
+// its own clock reads.
+class SV_GameInit_Event : public SVEvent {
+public:
+    static constexpr std::uint8_t Id = 1;
+    std::uint8_t GetId() const override { return Id; }
+    bool IsGuaranteed() const override { return true; }
+    bool IsSequential() const override { return false; }
+    void Write(ByteStreamWriter& writer) override;
+    void Read(ByteStreamReader& reader) override;
+
+    std::int32_t timeLimit = 0;
+    std::int32_t fragLimit = 0;
+    std::int32_t elapsed = 0;
+    std::string name;
 
 protected:
     void Apply() override;
@@ -90,12 +114,16 @@ public:
         std::uint8_t weaponSlot = 0;
         std::uint8_t heldItem = 0;
     };
+    SV_WorldState_Event() = default;
+    // The last snapshot of a match goes out guaranteed: it carries the end of the match.
+    explicit SV_WorldState_Event(bool guaranteed) : guaranteed(guaranteed) {}
     std::uint8_t GetId() const override { return Id; }
-    bool IsGuaranteed() const override { return false; }
+    bool IsGuaranteed() const override { return guaranteed; }
     bool IsSequential() const override { return false; }
     void Write(ByteStreamWriter& writer) override;
     void Read(ByteStreamReader& reader) override;
 
+    bool guaranteed = false;
     std::vector<InputEntry> inputs;
 
 protected:
@@ -149,6 +177,14 @@ public:
     void Read(ByteStreamReader& reader) override;
 
     std::string line;
+
+    // Where received lines go: the HUD's chat window and console while a HUD is open; none drops
+    // them.
+    using LineSink = std::function<void(const std::string& line)>;
+    static void SetLineSink(LineSink sink);
+
+protected:
+    void Apply() override;
 };
 
 // Id 12: the receiving client's car took damage this host frame (0 low, 1 medium, 2 high).

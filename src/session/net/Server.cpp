@@ -1,5 +1,7 @@
 #include "session/net/Server.h"
 
+#include "ai/AIController.h"
+
 #include "app/EventManager.h"
 #include "app/Log.h"
 #include "input/InputManager.h"
@@ -15,6 +17,7 @@
 #include "world/RemoveEntityEvent.h"
 #include "world/Vehicle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -148,6 +151,7 @@ void Server::RemoveHostHooks()
 
 void Server::SetMaxPlayers(int n)
 {
+    n = std::clamp(n, MinPlayers, MaxPlayers);
     m_maxPlayers = n;
     if (m_session) m_session->SetMaxPlayers(n);
 }
@@ -196,6 +200,18 @@ bool Server::SendWorldState()
 {
     SV_WorldState_Event event;
     return SendEvent(event, net::kAllPlayers, netsend::AllBits);
+}
+
+bool Server::SendFinalWorldState()
+{
+    SV_WorldState_Event event(true);
+    return SendEvent(event, net::kAllPlayers, netsend::AllBits);
+}
+
+bool Server::SendGameInit(net::PlayerId destination)
+{
+    SV_GameInit_Event event;
+    return SendEvent(event, destination, netsend::AllBits);
 }
 
 bool Server::SendEntityAdded(BEntity& entity)
@@ -282,6 +298,10 @@ Player* Server::AddAIPlayer(std::uint32_t networkId, const std::string& name, co
         return nullptr;
     }
     vehicle->SetModelName(modelName.empty() ? std::string(Vehicle::DefaultModel) : modelName);
+    // The car owns its driver and lets it go with its physics.
+    auto driver = std::make_unique<AIController>();
+    driver->Init(*vehicle);
+    vehicle->AdoptController(std::move(driver));
     Player* player = players ? players->CreatePlayer(m_nextEntityId, networkId, name) : nullptr;
     if (!player) {
         vehicle->Release();
@@ -455,12 +475,18 @@ void NewPlayerEvent::HandleEvent()
         server->Disconnect(id);
         return;
     }
+    PostEvent(std::make_unique<SendGameInitEvent>(id));
     PostEvent(std::make_unique<SendPlayerListEvent>(id));
 }
 
 void WorldStateTickEvent::HandleEvent()
 {
     if (Server* server = Server::Instance()) server->SendWorldState();
+}
+
+void SendGameInitEvent::HandleEvent()
+{
+    if (Server* server = Server::Instance()) server->SendGameInit(id);
 }
 
 void SendPlayerListEvent::HandleEvent()

@@ -2,6 +2,7 @@
 
 #include "app/Event.h"
 #include "app/Singleton.h"
+#include "math/Vector3.h"
 #include "platform/net/ServerSession.h"
 
 #include <atomic>
@@ -34,6 +35,9 @@ public:
     bool IsHosting() const { return m_hosting.load(); }
     bool IsInitialised() const { return m_initialised.load(); }
 
+    // Kept within MinPlayers to MaxPlayers, whatever a start screen asks for.
+    static constexpr int MinPlayers = 1;
+    static constexpr int MaxPlayers = 32;
     void SetMaxPlayers(int n);
     void SetServerName(const std::string& name);
     int GetMaxPlayers() const { return m_maxPlayers; }
@@ -44,11 +48,15 @@ public:
 
     // Frames and sends one message; false while not initialised or when the send fails.
     bool SendEvent(SVEvent& event, platform::net::PlayerId destination, std::uint32_t callerFlags);
+    // The running deathmatch's rules and file, to a client that has just joined.
+    bool SendGameInit(platform::net::PlayerId destination);
     bool SendPlayerList(platform::net::PlayerId destination);
     bool SendPlayerAdded(const Player& player);
     bool SendPlayerRemoved(std::uint32_t networkId);
     // The world snapshot, to every client.
     bool SendWorldState();
+    // The same, guaranteed: the snapshot that carries the end of a match.
+    bool SendFinalWorldState();
     bool SendEntityAdded(BEntity& entity);
     bool SendEntityRemoved(std::int32_t entityId);
     // To every client and the host itself; an empty text sends nothing.
@@ -60,7 +68,7 @@ public:
     bool InitializeLocalPlayer();
     // A remote client's car; the player is registered when its car has been added.
     bool InitializeNewPlayer(std::unique_ptr<Player> record);
-    // A computer driver (its controller is the AI's to attach).
+    // A computer driver: its car, driven by an AIController that the car owns.
     Player* AddAIPlayer(std::uint32_t networkId, const std::string& name, const std::string& modelName);
 
     // Gives the entity the next id and adds it at the next dispatch.
@@ -117,6 +125,13 @@ public:
     static constexpr double Interval = 50.0;
     WorldStateTickEvent() : Event(4) {}
     void HandleEvent() override;
+};
+
+class SendGameInitEvent : public Event {
+public:
+    explicit SendGameInitEvent(platform::net::PlayerId id) : id(id) {}
+    void HandleEvent() override;
+    platform::net::PlayerId id;
 };
 
 class SendPlayerListEvent : public Event {

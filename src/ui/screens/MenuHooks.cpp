@@ -1,6 +1,11 @@
 #include "ui/screens/MenuHooks.h"
 
+#include "ai/editor/AIState.h"
 #include "app/ScreenHooks.h"
+#include "session/game/DeathmatchHooks.h"
+#include "session/game/DeathmatchStates.h"
+#include "ui/MessageWindow.h"
+#include "ui/screens/NetworkForms.h"
 #include "ui/Desktop.h"
 #include "ui/screens/GameStart.h"
 #include "ui/screens/MainMenuForm.h"
@@ -26,6 +31,36 @@ void ReturnToFreeMode(const std::string& levelName, const RaceResults& results)
     desktop->PushWindow(std::move(resultsForm), true);
 }
 
+void ReturnToNetworkMenus(const RaceResults& results)
+{
+    Desktop* desktop = Desktop::Instance();
+    if (!desktop) return;
+    desktop->PopAll(true);
+    desktop->PushWindow(std::make_unique<MainMenuForm>(), true);
+    desktop->PushWindow(std::make_unique<NetworkForm>(), true);
+    auto resultsForm = std::make_unique<ResultsForm>();
+    resultsForm->SetStats(results);
+    desktop->PushWindow(std::move(resultsForm), true);
+}
+
+// A line across the foot of the screen on top, fading after a while; the screen keeps working.
+void ShowMenuMessage(const std::string& message)
+{
+    Desktop* desktop = Desktop::Instance();
+    Form* top = desktop ? desktop->GetTopWindow() : nullptr;
+    if (!top) return;
+    auto line = std::make_unique<MessageWindow>(1);
+    line->SetBounds(40, 600, 440, 462);
+    line->SetDrawBackground(true);
+    line->SetBackgroundColor(0xC0101820u);
+    line->SetColor(0xFFFFD040u);
+    line->SetMessageTimeout(8000.0f);
+    line->SetFadeOnTimeout(true);
+    line->SetActive(false);
+    line->AddMessage(message);
+    top->AddChild(std::move(line));
+}
+
 void OpenPauseMenu(GameState* owner)
 {
     if (Desktop* desktop = Desktop::Instance()) desktop->PushWindow(std::make_unique<PauseMenuForm>(owner), false);
@@ -35,8 +70,13 @@ void InstallMenuHooks()
 {
     ScreenHooks::returnToFreeMode = ReturnToFreeMode;
     ScreenHooks::openPauseMenu = OpenPauseMenu;
-    // The game modes, one line each as they come, e.g.
-    //   GameStarts::quickRace = [](const std::string& level) { return new QuickRaceState(level); };
+    GameStarts::aiEditor = [] { return new AIState(); };
+    GameStarts::deathmatchHost = [](const std::string& level, int fragLimit, int timeLimitMs) {
+        return DeathmatchGame::BeginHostedMatch(level, fragLimit, timeLimitMs);
+    };
+    GameStarts::clientGame = [] { return DeathmatchGame::BeginJoinedMatch(); };
+    DeathmatchHooks::returnToNetworkMenus = ReturnToNetworkMenus;
+    DeathmatchHooks::showMessage = ShowMenuMessage;
 }
 
 }  // namespace gui

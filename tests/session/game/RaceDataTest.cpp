@@ -1,5 +1,5 @@
 // The race files shipped with the game, checked against the generated levels they race on: the
-// checkpoints ride just above the road and follow it, the grid stands on the ground and the fall
+// checkpoints ride just above the road and follow it, the grid stands just above the ground and the fall
 // threshold lies below all of it.
 #include <gtest/gtest.h>
 
@@ -115,9 +115,10 @@ TEST(RaceDataTest, TheTestRaceFitsTheHillCircuit)
         const auto below = level.Below(checks[i]);
         ASSERT_TRUE(below) << "checkpoint " << i;
         EXPECT_TRUE(below->road) << "checkpoint " << i;
+        // Low enough for the drivers' goal ray, which reaches 3 below a checkpoint, to meet the road.
         const float above = checks[i].y - below->height;
         EXPECT_GT(above, 1.0f) << "checkpoint " << i;
-        EXPECT_LE(above, 15.0f) << "checkpoint " << i;
+        EXPECT_LT(above, 2.5f) << "checkpoint " << i;
 
         // The way to the next one runs along the road, and the trigger spheres (radius 20) stay
         // apart so that no car touches two at once.
@@ -142,8 +143,7 @@ TEST(RaceDataTest, TheTestRaceFitsTheHillCircuit)
         const auto below = level.Below(p);
         ASSERT_TRUE(below) << p.x << ", " << p.z;
         EXPECT_TRUE(below->road) << p.x << ", " << p.z;
-        // A car rests with its chassis about 3 above the road: a grid any lower starts its wheels
-        // inside the road, where they stay stuck and the car cannot drive off.
+        // A car's wheels hang 3.3 below it: it must start with them clear of the road.
         EXPECT_GT(p.y - below->height, 3.5f);
         EXPECT_LT(p.y - below->height, 6.0f);
     }

@@ -1,0 +1,98 @@
+#include "support/PlayedGame.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+double Share(const WindowPicture& p, const Region& r, const std::function<bool(uint32_t)>& test)
+{
+    int n = 0, all = 0;
+    for (int y = r.top; y < r.bottom && y < p.height; ++y)
+        for (int x = r.left; x < r.right && x < p.width; ++x, ++all)
+            if (test(p.At(x, y))) ++n;
+    return all ? double(n) / all : 0.0;
+}
+
+PlayedGame::PlayedGame()
+{
+    if (!m_display.Ready()) return;
+    m_game = std::make_unique<GameProcess>(m_dir, std::vector<std::string>{}, std::vector<std::string>{m_display.EnvEntry()});
+    m_window = m_display.WaitForWindow(m_game->Pid(), "Qor", 15s);
+}
+
+PlayedGame::~PlayedGame()
+{
+    if (m_game && !m_game->Wait(0ms)) {
+        m_game->Signal(SIGTERM);
+        m_game->Wait(20s);
+    }
+}
+
+void PlayedGame::Xdo(const std::string& args)
+{
+    m_display.Run("xdotool " + args);
+}
+
+void PlayedGame::MoveTo(int x, int y)
+{
+    Xdo("mousemove --window " + m_window + " " + std::to_string(x) + " " + std::to_string(y));
+    std::this_thread::sleep_for(200ms);
+}
+
+void PlayedGame::ClickAt(int x, int y)
+{
+    MoveTo(x, y);
+    Xdo("mousedown 1");
+    std::this_thread::sleep_for(150ms);
+    Xdo("mouseup 1");
+    std::this_thread::sleep_for(400ms);
+}
+
+void PlayedGame::Key(const std::string& key)
+{
+    Xdo("keydown " + key);
+    std::this_thread::sleep_for(150ms);
+    Xdo("keyup " + key);
+    std::this_thread::sleep_for(400ms);
+}
+
+WindowPicture PlayedGame::Capture()
+{
+    return CaptureWindow(m_display.Name(), m_window);
+}
+
+WindowPicture PlayedGame::Shot(const std::string& name, const std::function<bool(const WindowPicture&)>& ready,
+                               std::chrono::milliseconds timeout)
+{
+    WindowPicture p;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        p = Capture();
+        if (p.Ok() && ready(p)) break;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    const fs::path path = fs::path(QOR_RUN_DIR).parent_path() / "screenshots" / name;
+    EXPECT_TRUE(SavePicture(p, path.string())) << path;
+    EXPECT_TRUE(p.Ok() && ready(p)) << name << " did not show in time";
+    return p;
+}
+
+bool PlayedGame::WaitForLog(const std::string& text, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (Log().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+}  // namespace testsupport
