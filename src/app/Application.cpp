@@ -9,6 +9,7 @@
 #include "app/Log.h"
 #include "app/MenuState.h"
 #include "ui/Desktop.h"
+#include "ui/hud/HudHooks.h"
 #include "ui/Form.h"
 #include "app/Timer.h"
 #include "input/InputManager.h"
@@ -136,6 +137,7 @@ int Application::Run()
 
     Timer::Instance()->SetRunning(true);
     gui::InstallMenuHooks();
+    InstallHudHooks();
     m_stateManager.ChangeState(new MenuState());
 
     bool quit = false;

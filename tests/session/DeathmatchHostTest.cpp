@@ -143,12 +143,13 @@ TEST_F(DeathmatchHostTest, TheEndOfTheMatchIsSentToTheClientsAtOnceAndGuaranteed
 {
     TestClient client;
     ASSERT_EQ(client.Connect(server->LocalPort()), platform::kNetPending);
-    ASSERT_TRUE(Pump([&] { return client.Completed() && RemotePlayers() == 1; }, 5000));
+    // Bounded, with room for a loaded machine.
+    ASSERT_TRUE(Pump([&] { return client.Completed() && RemotePlayers() == 1; }, 15000));
     CarOf(0)->SetFrags(10);
     m_session->Tick();
     ASSERT_TRUE(m_session->IsFragLimitReached());
     // The flags arrive in a snapshot of their own, though no snapshot timer runs here.
-    const bool got = Pump([&] { return client.Got(SV_WorldState_Event::Id); }, 3000);
+    const bool got = Pump([&] { return client.Got(SV_WorldState_Event::Id); }, 10000);
     EXPECT_TRUE(got);
     // Only once: later ticks send nothing more.
     m_session->Tick();

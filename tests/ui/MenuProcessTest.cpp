@@ -62,10 +62,6 @@ TEST_F(MenuProcess, APlayerClicksThroughTheMenusAndQuits)
     MoveTo(320, 220);
     Shot("menu_main_hover.png", [](const WindowPicture& p) { return Share(p, {212, 208, 428, 232}, White) > 0.5; });
 
-    // A mode that is not there yet leaves the menu as it was.
-    ClickAt(320, 258);
-    EXPECT_TRUE(IsMainMenu(Capture()));
-
     ClickAt(320, 182);  // single player
     const WindowPicture single = Shot("menu_single.png", HasHeading);
 
@@ -109,7 +105,6 @@ TEST_F(MenuProcess, APlayerClicksThroughTheMenusAndQuits)
     ASSERT_TRUE(code.has_value()) << "the game did not end";
     EXPECT_EQ(*code, 0);
     const std::string log = m_play.Log();
-    EXPECT_NE(log.find("{MainMenuForm} The quick race is not available yet.\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Failed to load form"), std::string::npos) << log;
     EXPECT_EQ(log.find("has no control"), std::string::npos) << log;
 }

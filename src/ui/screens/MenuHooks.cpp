@@ -4,6 +4,7 @@
 #include "app/ScreenHooks.h"
 #include "session/game/DeathmatchHooks.h"
 #include "session/game/DeathmatchStates.h"
+#include "session/game/QuickRaceState.h"
 #include "ui/Desktop.h"
 #include "ui/MessageWindow.h"
 #include "ui/screens/GameStart.h"
@@ -71,6 +72,7 @@ void InstallMenuHooks()
 {
     ScreenHooks::returnToFreeMode = ReturnToFreeMode;
     ScreenHooks::openPauseMenu = OpenPauseMenu;
+    GameStarts::quickRace = [](const std::string& level) { return new QuickRaceState(level); };
     GameStarts::aiEditor = [] { return new AIState(); };
     GameStarts::deathmatchHost = [](const std::string& level, int fragLimit, int timeLimitMs) {
         return DeathmatchGame::BeginHostedMatch(level, fragLimit, timeLimitMs);
