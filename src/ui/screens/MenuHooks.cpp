@@ -1,6 +1,7 @@
 #include "ui/screens/MenuHooks.h"
 
 #include "ai/editor/AIState.h"
+#include "ai/editor/CheckpointEditorState.h"
 #include "app/ScreenHooks.h"
 #include "session/game/DeathmatchHooks.h"
 #include "session/game/DeathmatchStates.h"
@@ -71,6 +72,7 @@ void InstallMenuHooks()
     ScreenHooks::returnToFreeMode = ReturnToFreeMode;
     ScreenHooks::openPauseMenu = OpenPauseMenu;
     GameStarts::aiEditor = [] { return new AIState(); };
+    GameStarts::checkpointEditor = [] { return new CheckpointEditorState(); };
     GameStarts::deathmatchHost = [](const std::string& level, int fragLimit, int timeLimitMs) {
         return DeathmatchGame::BeginHostedMatch(level, fragLimit, timeLimitMs);
     };
