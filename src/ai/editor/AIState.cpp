@@ -148,7 +148,10 @@ void AIState::Enter()
         const int height = app && app->GetClientHeight() > 0 ? app->GetClientHeight() : int(device->BackBufferHeight());
         m_panel = std::make_unique<platform::Panel>(device, m_dialog->GetModel(), 4, height);
     }
-    if (Timer* timer = Timer::Instance()) timer->Tick();
+    if (Timer* timer = Timer::Instance()) {
+        timer->Tick();
+        timer->SetRunning(true);  // the game clock runs
+    }
     platform::ShowCursor(true);
     m_entered = true;
 }

@@ -74,7 +74,10 @@ void CheckpointEditorState::Enter()
                              TimerSpec{timer->RealTime() + WorldStateTickEvent::Interval, WorldStateTickEvent::Interval, -1},
                              EventClock::Real);
     }
-    if (Timer* t = Timer::Instance()) t->Tick();
+    if (Timer* t = Timer::Instance()) {
+        t->Tick();
+        t->SetRunning(true);  // the game clock runs
+    }
 
     m_editor.CreateCursor();
     m_camera.SetEye({0.0f, 60.0f, -120.0f});
