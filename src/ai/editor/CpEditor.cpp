@@ -189,7 +189,9 @@ void CpEditor::Clear(bool andCursor)
 
 void CpEditor::Draw()
 {
-    for (const auto& checkpoint : m_checkpoints) checkpoint->Draw();
+    // The gates' own drawing is none: the editor shows them as a race shows its next gate.
+    if (!m_gate && !m_checkpoints.empty()) m_gate = std::make_unique<GateSphere>();
+    for (const auto& checkpoint : m_checkpoints) m_gate->Draw(*checkpoint);
 }
 
 bool CpEditor::Save(const std::string& path)

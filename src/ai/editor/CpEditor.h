@@ -11,6 +11,7 @@
 
 class BoxGeom;
 class Checkpoint;
+class GateSphere;
 class CpEditor;
 class RigidBody;
 
@@ -69,6 +70,8 @@ private:
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
     std::vector<std::unique_ptr<Checkpoint>> m_checkpoints;
     CpCursor m_cursor;
+    // Made at the first drawing, so the editor shows its gates as a race does.
+    std::unique_ptr<GateSphere> m_gate;
 };
 
 // Places the checkpoint where the cursor landed, at the next dispatch.

@@ -124,7 +124,7 @@ void Checkpoint::Draw() {}
 
 // --- RaceLevel -------------------------------------------------------------------------------
 
-RaceLevel::RaceLevel()
+GateSphere::GateSphere()
 {
     GraphicsDevice* gd = GraphicsDevice::Instance();
     if (platform::gfx::Device* device = gd ? gd->GetDevice() : nullptr)
@@ -132,11 +132,39 @@ RaceLevel::RaceLevel()
     if (!m_effect.Load(kCheckpointEffect)) qlog::Write("Failed to load checkpoint shader 'checkpt'.\n");
 }
 
+GateSphere::~GateSphere()
+{
+    m_sphere.reset();
+    m_effect.Release();
+}
+
+int GateSphere::Draw(Checkpoint& checkpoint)
+{
+    platform::gfx::Effect* effect = m_effect.Get();
+    if (!effect) {
+        checkpoint.Draw();
+        return 0;
+    }
+    GraphicsDevice* gd = GraphicsDevice::Instance();
+    platform::gfx::Device* device = gd ? gd->GetDevice() : nullptr;
+    if (!device || !m_sphere) return 0;
+    device->SetTransform(platform::gfx::TransformType::World, MatrixTranslation(checkpoint.GetCentre()));
+    unsigned passes = 0;
+    const platform::Result begun = effect->Begin(&passes, 0);
+    if (platform::Failed(begun)) return begun;
+    for (unsigned p = 0; p < passes; ++p) {
+        effect->BeginPass(p);
+        m_sphere->DrawSubset(0);
+        effect->EndPass();
+    }
+    return effect->End();
+}
+
+RaceLevel::RaceLevel() = default;
+
 RaceLevel::~RaceLevel()
 {
     UnloadLevel();
-    m_sphere.reset();
-    m_effect.Release();
     m_standings.clear();
     m_finishers.clear();
 }
@@ -394,25 +422,7 @@ int RaceLevel::DrawCheckpoint(int index)
 {
     const int count = GetCheckpointCount();
     if (index < 0 || index >= count) return count;
-    Checkpoint& checkpoint = *m_checkpoints[static_cast<std::size_t>(index)];
-    platform::gfx::Effect* effect = m_effect.Get();
-    if (!effect) {
-        checkpoint.Draw();
-        return 0;
-    }
-    GraphicsDevice* gd = GraphicsDevice::Instance();
-    platform::gfx::Device* device = gd ? gd->GetDevice() : nullptr;
-    if (!device || !m_sphere) return 0;
-    device->SetTransform(platform::gfx::TransformType::World, MatrixTranslation(checkpoint.GetCentre()));
-    unsigned passes = 0;
-    const platform::Result begun = effect->Begin(&passes, 0);
-    if (platform::Failed(begun)) return begun;
-    for (unsigned p = 0; p < passes; ++p) {
-        effect->BeginPass(p);
-        m_sphere->DrawSubset(0);
-        effect->EndPass();
-    }
-    return effect->End();
+    return m_gate.Draw(*m_checkpoints[static_cast<std::size_t>(index)]);
 }
 
 // --- events ----------------------------------------------------------------------------------

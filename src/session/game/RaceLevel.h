@@ -62,6 +62,22 @@ struct FinishEntry {
     float time = 0.0f;  // ms since the race start
 };
 
+// How a gate is seen: the "checkpt" effect over a sphere of the gate's radius, at its centre.
+// Without the effect the gate's own drawing (none) is used.
+class GateSphere {
+public:
+    GateSphere();
+    ~GateSphere();
+    GateSphere(const GateSphere&) = delete;
+    GateSphere& operator=(const GateSphere&) = delete;
+    // 0, or the effect's failure.
+    int Draw(Checkpoint& checkpoint);
+
+private:
+    std::unique_ptr<platform::gfx::Mesh> m_sphere;
+    EffectHandle m_effect;
+};
+
 // The running race: the level as a collision mesh, the navigation mesh of the computer drivers,
 // the gates in race order, the laps, the grid, the clear colours, the standings and the
 // finishers. It exists only while a race runs, so its presence tells everyone that one does.
@@ -162,8 +178,7 @@ private:
     // The start direction as a heading across the ground (+z when it has none).
     Vector3 StartHeading() const;
 
-    std::unique_ptr<platform::gfx::Mesh> m_sphere;
-    EffectHandle m_effect;
+    GateSphere m_gate;
     LevelTriMeshGeom m_levelMesh;
     NavTriMeshGeom m_navGeom;
     NavMesh m_navMesh;

@@ -1,6 +1,7 @@
 #include "ui/screens/MenuHooks.h"
 
 #include "ai/editor/AIState.h"
+#include "ai/editor/CheckpointEditorState.h"
 #include "app/ScreenHooks.h"
 #include "session/game/DeathmatchHooks.h"
 #include "session/game/DeathmatchStates.h"
@@ -74,6 +75,7 @@ void InstallMenuHooks()
     ScreenHooks::openPauseMenu = OpenPauseMenu;
     GameStarts::quickRace = [](const std::string& level) { return new QuickRaceState(level); };
     GameStarts::aiEditor = [] { return new AIState(); };
+    GameStarts::checkpointEditor = [] { return new CheckpointEditorState(); };
     GameStarts::deathmatchHost = [](const std::string& level, int fragLimit, int timeLimitMs) {
         return DeathmatchGame::BeginHostedMatch(level, fragLimit, timeLimitMs);
     };
