@@ -281,6 +281,10 @@ void DeathmatchServerState::Update()
         client->ApplyAllInputs();
     const PlayerManager* players = PlayerManager::Instance();
     m_local = players ? dynamic_cast<Vehicle*>(players->GetLocalVehicle()) : nullptr;
+    // A client's places follow the frags the snapshots bring, frame by frame; its own car joins
+    // the standings once it has arrived (until then the HUD would read no place, "0th").
+    if (!server)
+        if (DeathmatchSession* standings = DeathmatchSession::Instance()) standings->UpdateScores();
     // A client's own car arrives with the host's messages, after the match has begun: the camera
     // takes it then, as the match's HUD does with a car that is already there.
     if (!m_following && m_local && !m_camera.GetTarget()) m_camera.SetupChase(m_local, Camera::kRaceChase);
