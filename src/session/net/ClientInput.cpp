@@ -13,7 +13,7 @@
 #include "world/WeaponManager.h"
 
 namespace {
-bool Held(std::uint32_t bits, int action) { return (bits >> action) & 1u; }
+bool Held(std::uint32_t bits, int action) { return InputHeld(bits, action); }
 }  // namespace
 
 int Client::EngineFrequency(float speed, bool braking)
@@ -54,26 +54,13 @@ void Client::ApplyPlayerInput(std::uint32_t bits, Player& player)
         weapons.UpdateMuzzle(vehicle->ChassisRotation(), vehicle->GetPosition(), false);
     } else {
         bool mouseAim = false;
-        if (Held(bits, ActionAccelerate)) mode = CarPhysics::Forward;
-        if (Held(bits, ActionReverse)) mode = CarPhysics::Reverse;
-        if (Held(bits, ActionBrake)) mode = CarPhysics::Brake;
+        mode = DriveModeOf(bits);
         std::int32_t steer = 0;
         const PlayerManager* players = PlayerManager::Instance();
         if (players && players->GetLocalPlayer() == &player) {
-            const InputManager* input = InputManager::Instance();
-            if (input && input->GetMouseSteering()) {
-                const Vector3 d = vehicle->GetDirection();
-                const Vector3 a = vehicle->AimDirection();
-                if (std::fabs(Dot(a, d)) > 0.05f) {
-                    float s = Cross(d, a).y;
-                    if (mode == CarPhysics::Reverse) s = -s;
-                    steer = s > 0.0f ? -1 : (s < 0.0f ? 1 : 0);
-                }
-            }
-            // As on the host: the view aims the turret (mode 0), the mouse turns it (mode 1), or
-            // it keeps its pitch and yaw.
-            mouseAim = player.aimMode != 0;
-            if (player.aimMode == 1 && input) weapons.Aim(input->GetMouseMoveX() / 360.0f, input->GetMouseMoveY() / 360.0f);
+            const LocalSteering local = SteerLocalPlayer(*vehicle, player, mode);
+            steer = local.steer;
+            mouseAim = local.mouseAim;
         }
         // A remote car's turret, weapon and item stay as the latest snapshot set them.
         if (Held(bits, ActionTurnLeft)) steer = 1;

@@ -432,9 +432,43 @@ void Server::ApplyAllInputs()
 }
 
 namespace {
-bool Held(std::uint32_t bits, int action) { return (bits >> action) & 1u; }
-
+bool Held(std::uint32_t bits, int action) { return InputHeld(bits, action); }
 }  // namespace
+
+bool InputHeld(std::uint32_t bits, int action)
+{
+    return (bits >> action) & 1u;
+}
+
+std::int32_t DriveModeOf(std::uint32_t bits)
+{
+    std::int32_t mode = CarPhysics::Coast;
+    if (InputHeld(bits, ActionAccelerate)) mode = CarPhysics::Forward;
+    if (InputHeld(bits, ActionReverse)) mode = CarPhysics::Reverse;
+    if (InputHeld(bits, ActionBrake)) mode = CarPhysics::Brake;
+    return mode;
+}
+
+LocalSteering SteerLocalPlayer(Vehicle& vehicle, const Player& player, std::int32_t mode)
+{
+    LocalSteering result;
+    const InputManager* input = InputManager::Instance();
+    if (input && input->GetMouseSteering()) {
+        const Vector3 d = vehicle.GetDirection();
+        const Vector3 a = vehicle.AimDirection();
+        if (std::fabs(Dot(a, d)) > 0.05f) {
+            float s = Cross(d, a).y;
+            if (mode == CarPhysics::Reverse) s = -s;
+            result.steer = s > 0.0f ? -1 : (s < 0.0f ? 1 : 0);
+        }
+    }
+    // Aim mode 0: the view aims the turret (it has stored the direction); otherwise the turret
+    // turns with the mouse (mode 1) or keeps its pitch and yaw (any other mode).
+    result.mouseAim = player.aimMode != 0;
+    if (player.aimMode == 1 && input)
+        vehicle.GetWeapons().Aim(input->GetMouseMoveX() / 360.0f, input->GetMouseMoveY() / 360.0f);
+    return result;
+}
 
 int Server::EngineFrequency(float speed, bool throttle)
 {
@@ -472,30 +506,14 @@ void Server::ApplyPlayerInput(std::uint32_t bits, Player& player)
         return;
     }
 
-    std::int32_t mode = CarPhysics::Coast;
-    if (Held(bits, ActionAccelerate)) mode = CarPhysics::Forward;
-    if (Held(bits, ActionReverse)) mode = CarPhysics::Reverse;
-    if (Held(bits, ActionBrake)) mode = CarPhysics::Brake;
-
+    const std::int32_t mode = DriveModeOf(bits);
     std::int32_t steer = 0;
     bool mouseAim = false;
     const PlayerManager* players = PlayerManager::Instance();
     if (players && players->GetLocalPlayer() == &player) {
-        const InputManager* input = InputManager::Instance();
-        if (input && input->GetMouseSteering()) {
-            const Vector3 d = vehicle->GetDirection();
-            const Vector3 a = vehicle->AimDirection();
-            if (std::fabs(Dot(a, d)) > 0.05f) {
-                float s = Cross(d, a).y;
-                if (mode == CarPhysics::Reverse) s = -s;
-                steer = s > 0.0f ? -1 : (s < 0.0f ? 1 : 0);
-            }
-        }
-        // Aim mode 0: the view aims the turret (it has stored the direction); otherwise the
-        // turret turns with the mouse (mode 1) or keeps its pitch and yaw (any other mode).
-        mouseAim = player.aimMode != 0;
-        if (player.aimMode == 1 && input)
-            weapons.Aim(input->GetMouseMoveX() / 360.0f, input->GetMouseMoveY() / 360.0f);
+        const LocalSteering local = SteerLocalPlayer(*vehicle, player, mode);
+        steer = local.steer;
+        mouseAim = local.mouseAim;
     } else {
         // A remote or computer driver's turret and weapon follow its controls; its held item is
         // the host's own record and is never taken from the client.

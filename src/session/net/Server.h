@@ -14,6 +14,7 @@
 
 class BEntity;
 class Player;
+class Vehicle;
 class SVEvent;
 
 // Exists exactly while this process hosts a game. It owns the hosted session, turns the session's
@@ -175,3 +176,16 @@ public:
     void HandleEvent() override;
     std::uint32_t networkId;
 };
+
+// The controls that host and client apply alike to a car: whether an action's bit is held, the
+// driving mode the bits give (coast, forward, reverse, brake), and for the local player the
+// steering by the mouse (the turret's aim against the car's heading, when the player steers so)
+// and the turret turned by the mouse. The steer is -1, 0 or 1; mouseAim tells UpdateMuzzle that
+// the mouse, not the view, aims.
+bool InputHeld(std::uint32_t bits, int action);
+std::int32_t DriveModeOf(std::uint32_t bits);
+struct LocalSteering {
+    std::int32_t steer = 0;
+    bool mouseAim = false;
+};
+LocalSteering SteerLocalPlayer(Vehicle& vehicle, const Player& player, std::int32_t mode);
