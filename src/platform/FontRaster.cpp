@@ -33,7 +33,10 @@ bool Match(std::string_view face, bool bold, bool italic, std::string& file, int
     std::call_once(init, [] { FcInit(); });
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return false;
-    const std::string name(face.empty() ? std::string_view("sans-serif") : face);
+    std::string name(face.empty() ? std::string_view("sans-serif") : face);
+    // The Windows faces the game names that no Linux machine has, by a face of the same build:
+    // "Small Fonts" is a narrow face for small print (the HUD's weapons panel).
+    if (name == "Small Fonts") name = "Liberation Sans Narrow";
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);

@@ -397,6 +397,12 @@ void GetCursorPos(const Window* window, int& x, int& y)
     y = gy - wy;
 }
 
+void SetCursorPos(Window* window, int x, int y)
+{
+    if (!IsWindow(window)) return;
+    SDL_WarpMouseInWindow(window->sdl, x, y);
+}
+
 void MessageBox(const char* title, const char* text)
 {
     std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");

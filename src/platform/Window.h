@@ -98,6 +98,8 @@ void ClipCursor(Window* window, bool confine);
 
 // Cursor position in client coordinates of the window.
 void GetCursorPos(const Window* window, int& x, int& y);
+// Moves the cursor to that point of the window's client area.
+void SetCursorPos(Window* window, int x, int y);
 
 // Shows a modal message box with an OK button. Also prints "title: text" to standard error, so
 // the message reaches the player where no box can be shown (no display).

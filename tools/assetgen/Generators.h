@@ -8,4 +8,5 @@ bool GenerateSounds(const std::string& dataDir);
 bool GenerateModels(const std::string& dataDir);
 bool GenerateTextures(const std::string& dataDir);
 bool GenerateInterfaceTextures(const std::string& dataDir);
+bool GenerateHudTextures(const std::string& dataDir);
 bool GenerateLevels(const std::string& dataDir);

@@ -21,6 +21,7 @@ const Generator kGenerators[] = {
     {"sounds", GenerateSounds},
     {"textures", GenerateTextures},
     {"interface textures", GenerateInterfaceTextures},
+    {"HUD textures", GenerateHudTextures},
     {"levels", GenerateLevels},
 };
 
