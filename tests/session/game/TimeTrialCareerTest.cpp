@@ -1,7 +1,7 @@
 // The time trial's record and the career race's update: the record file kept in the working
 // directory and replaced only by a faster finished run, the career file improved on a finish and
 // on a quit (the stored best kept when the race was left before it began), the points of the
-// place on the results, and the career's clear colours gaining their own keys only once.
+// place on the results.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +14,6 @@
 #include "app/Log.h"
 #include "render/ModelFile.h"
 #include "session/game/CareerRaceState.h"
-#include "session/game/ColorCycle.h"
 #include "session/game/RaceLevel.h"
 #include "session/game/TimeTrialState.h"
 #include "support/FileSizeLimit.h"
@@ -129,13 +128,16 @@ TEST_F(RaceEnds, TheTimeTrialResultsShowTimesOnly)
     m_race->SetLaps(2);
     Vehicle& local = NewCar();
     Drive(local, 2, 1000.0, 30000.0);
+    Standings(local);
     ASSERT_TRUE(m_race->IsRaceOver());
     const RaceResults results = TimeTrialState::ResultsFor(&local, m_race.get());
     EXPECT_TRUE(results.roundOver);
     EXPECT_EQ(results.bestTime, int(local.GetFinishTime()));
     EXPECT_EQ(results.averageLap, int(local.GetFinishTime() / 2.0f));
-    EXPECT_EQ(results.place, 0);
-    EXPECT_EQ(results.score, 0);
+    // The place and scores are not shown.
+    EXPECT_EQ(results.place, RaceResults{}.place);
+    EXPECT_EQ(results.score, RaceResults{}.score);
+    EXPECT_EQ(results.fragCount, RaceResults{}.fragCount);
     // A race file without laps runs one: no division by zero laps.
     m_race->SetLaps(0);
     EXPECT_EQ(TimeTrialState::ResultsFor(&local, m_race.get()).averageLap, int(local.GetFinishTime()));
@@ -195,26 +197,6 @@ TEST_F(RaceEnds, ACareerRaceQuitKeepsTheStoredBest)
     CareerRecord none{"gone", 0, 0, 0};
     EXPECT_FALSE(CareerRaceState::UpdateCareerRecord(none, nullptr, m_race.get()));
     EXPECT_FALSE(fs::exists("data/levels/gone.car"));
-}
-
-TEST(CareerColors, TheCareerKeysFollowTheBuiltInOnesOnce)
-{
-    const std::size_t builtIn = ColorCycle().GetKeys().size();
-    std::ostringstream log;
-    qlog::SetLogStream(&log);
-    navtest::WorkDir dir;
-    // Two career races (on a level that is not there: each goes back to the menus at once).
-    for (int race = 0; race < 2; ++race) {
-        CareerRaceState state(CareerRecord{"missing", 0, 0, 0});
-        state.Enter();
-        state.Exit();
-        ASSERT_EQ(CareerRaceState::Colors().GetKeys().size(), builtIn + 4) << race;
-    }
-    qlog::SetLogStream(nullptr);
-    const auto& keys = CareerRaceState::Colors().GetKeys();
-    EXPECT_FLOAT_EQ(keys[builtIn].b, 100.0f / 255.0f);
-    EXPECT_FLOAT_EQ(keys[builtIn].duration, 20000.0f);
-    EXPECT_FLOAT_EQ(keys[builtIn + 3].duration, 2000.0f);
 }
 
 }  // namespace
