@@ -110,6 +110,8 @@ TEST_F(RaceModesGame, ATimeTrialKeepsItsRecordForTheNextRun)
     EXPECT_EQ(trial->GetRecord().time, 0);
     EXPECT_EQ(Race(), nullptr);
     EXPECT_EQ(PlayerManager::Instance()->GetPlayers().size(), 1u);  // no opponents
+    for (int i = 0; i < 30; ++i) Frame();
+    Shot("timetrial_countdown.png");
     ASSERT_TRUE(ReachTheRaceOf<TimeTrialState>());
     ASSERT_NE(dynamic_cast<TimeTrialHudState*>(trial->GetHudStates()->Current()), nullptr);
     Shot("timetrial_first_run.png");

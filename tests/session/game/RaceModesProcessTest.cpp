@@ -45,8 +45,8 @@ bool ClockWhite(uint32_t c)
     return ((c >> 16) & 255) > 225 && ((c >> 8) & 255) > 225 && (c & 255) > 225;
 }
 
-// The countdown's figures stand in the middle of the screen.
-constexpr Region kCountdown{200, 140, 440, 340};
+// The countdown's figures stand high in the middle of the screen.
+constexpr Region kCountdown{240, 60, 400, 130};
 // The second and third lines of the previous record (its time and lap), left of the middle.
 constexpr Region kRecordLines{16, 322, 200, 354};
 
