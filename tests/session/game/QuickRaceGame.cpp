@@ -245,7 +245,9 @@ std::uint32_t QuickRaceGame::SteerToNextCheckpoint()
             const float score = Dot(dir, to);
             if (score <= best) continue;
             bool clear = true;
-            for (float reach : {10.0f, 20.0f, 30.0f}) {
+            // Every few units along the way, so no strip of grass or barrier between two arms of
+            // a hairpin passes for road.
+            for (float reach = 4.0f; reach <= 30.0f; reach += 3.0f) {
                 // Past the gate the road may turn away; only the way to it counts.
                 if (reach > distance + 5.0f) break;
                 const float x = pos.x + dir.x * reach, z = pos.z + dir.z * reach;
@@ -264,6 +266,24 @@ std::uint32_t QuickRaceGame::SteerToNextCheckpoint()
     const float side = Dot(right, to);
     const float ahead = Dot(f, to);
     const float speed = car->GetVelocity().Length();
+
+    // A car on its roof or in a ditch with no gate for 20 s is fetched back to its last gate as
+    // the race fetches back a fallen car; the driver goes on from there.
+    if (car->GetNextCheckpoint() != m_lastGate || car->GetLapsCompleted() != m_lastLaps) {
+        m_lastGate = car->GetNextCheckpoint();
+        m_lastLaps = car->GetLapsCompleted();
+        m_framesSinceGate = 0;
+    }
+    m_upsideDownFrames = car->GetUp().y < 0.3f ? m_upsideDownFrames + 1 : 0;
+    if (car->IsAlive() && (m_upsideDownFrames > 120 || ++m_framesSinceGate > int(20000 / FrameMs))) {
+        std::cout << "[ driver ] fetched back from " << pos.x << ", " << pos.y << ", " << pos.z << " on the way to gate "
+                  << car->GetNextCheckpoint() << std::endl;
+        RaceLevel::Instance()->RespawnVehicle(*car, -1);
+        m_upsideDownFrames = 0;
+        m_framesSinceGate = 0;
+        m_reverseFrames = 0;
+        return 0;
+    }
 
     std::uint32_t bits = 0;
     if (m_reverseFrames > 0) {

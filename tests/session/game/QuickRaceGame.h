@@ -29,7 +29,8 @@ namespace racetest {
 
 class QuickRaceGame : public ::testing::Test {
 protected:
-    static constexpr std::uint32_t FrameMs = 20;
+    // The longest frame the physics takes whole, so the race runs in as few frames as it can.
+    static constexpr std::uint32_t FrameMs = 25;
 
     void SetUp() override;
     void TearDown() override;
@@ -76,6 +77,10 @@ protected:
     int m_stuckFrames = 0;
     int m_reverseFrames = 0;
     float m_steerPhase = 0.0f;
+    int m_lastGate = -1;
+    int m_lastLaps = 0;
+    int m_framesSinceGate = 0;
+    int m_upsideDownFrames = 0;
     std::vector<Vector3> m_road;
 };
 

@@ -22,6 +22,7 @@
 #include "session/net/Server.h"
 #include "ui/Desktop.h"
 #include "ui/hud/HUD.h"
+#include "ui/hud/HudGeometry.h"
 #include "ui/screens/ResultsForm.h"
 #include "ui/hud/HelpScreen.h"
 #include "world/PhysicsWorld.h"
@@ -51,10 +52,10 @@ private:
     CameraCanvas m_camera;
 };
 
-// The HUD's own panels on the last frame, at 640 by 480: the green health bar of a whole car,
-// the red bar of the selected weapon (the first) and the own car's green mark at the radar's
-// centre.
-void CheckHudPixels()
+// The HUD's own panels on the last frame, at 640 by 480: the health bar in the colour of the
+// car's health, the red bar of the selected weapon (the first) and the own car's green mark at
+// the radar's centre.
+void CheckHudPixels(int health)
 {
     platform::gfx::Device* device = GraphicsDevice::Instance()->GetDevice();
     std::vector<std::uint32_t> pixels;
@@ -63,8 +64,11 @@ void CheckHudPixels()
     auto at = [&](int x, int y) { return pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)]; };
     auto red = [](std::uint32_t c) { return int((c >> 16) & 255); };
     auto green = [](std::uint32_t c) { return int((c >> 8) & 255); };
-    EXPECT_GT(green(at(60, 480 - 24)), 150);
-    EXPECT_LT(red(at(60, 480 - 24)), 60);
+    ASSERT_GT(health, 30);
+    const std::uint32_t bar = at(18, 480 - 24);
+    const std::uint32_t colour = hud::HealthBarColor(health);
+    EXPECT_NEAR(red(bar), red(colour), 24) << health;
+    EXPECT_NEAR(green(bar), green(colour), 24) << health;
     const float line = HUD::Instance()->GetLineHeight();
     const std::uint32_t selected = at(640 - 74 + 16, 480 - 96 + 2 + int(line / 2.0f));
     EXPECT_GT(red(selected), 120);
@@ -117,8 +121,8 @@ TEST_F(QuickRaceGame, OneLapOfTheTestRaceFromTheCountdownToTheResults)
     EXPECT_TRUE(canvas.Saw("GO!"));
     EXPECT_TRUE(RaceLevel::Instance()->IsRaceStarted());
 
-    // The local car through every gate of the lap, steered by its input bits alone; it passes
-    // the opponents, who stand on the grid, on its way to the line.
+    // The local car through every gate of the lap, steered by its input bits alone, with the
+    // three computer drivers racing it.
     RaceLevel* level = RaceLevel::Instance();
     const int gates = level->GetCheckpointCount();
     ASSERT_EQ(gates, 16);
@@ -134,7 +138,7 @@ TEST_F(QuickRaceGame, OneLapOfTheTestRaceFromTheCountdownToTheResults)
             if (!pictured && car->GetNextCheckpoint() == gates - 1 && car->ChassisPosition().x > 70.0f) {
                 Shot("quickrace-2-racing.png");
                 pictured = true;
-                CheckHudPixels();
+                CheckHudPixels(car->GetHealth());
             }
             return car->GetFinishTime() != 0.0f;
         },
@@ -152,29 +156,32 @@ TEST_F(QuickRaceGame, OneLapOfTheTestRaceFromTheCountdownToTheResults)
     EXPECT_TRUE(canvas.Saw("Lap 1 of 1"));
     EXPECT_TRUE(canvas.Saw("Checkpoint 1 of 16"));
     EXPECT_TRUE(canvas.Saw("Checkpoint 16 of 16"));
-    EXPECT_TRUE(canvas.Saw("1st Place"));
+    EXPECT_TRUE(canvas.SawMatching("[1-4](st|nd|rd|th) Place"));
     EXPECT_TRUE(canvas.Saw("Best Lap Time: 00:00.000"));
     EXPECT_TRUE(canvas.SawMatching("This Lap Time: 00:[1-5][0-9]\\.[0-9]{3}"));
     EXPECT_TRUE(canvas.SawMatching("0[0-9]:[0-5][0-9]\\.[0-9]{3}"));
 
     // The standings see the finish at their next update; then the banner for 5000 ms of game time.
     ASSERT_TRUE(RunUntil([&] { return SubState<RaceOverState>(race) != nullptr; }, 60));
+    const double bannerFrom = Timer::Instance()->GameTime();
     EXPECT_TRUE(level->IsRaceOver());
-    EXPECT_EQ(level->GetPlace(car), 1);
+    const int place = level->GetPlace(car);
+    EXPECT_GE(place, 1);
+    EXPECT_LE(place, 4);
     for (int i = 0; i < 25; ++i) Frame();
     EXPECT_TRUE(canvas.Saw("MATCH OVER"));
     EXPECT_TRUE(canvas.Saw("Race completed at: " + hudtext::ClockText(car->GetFinishTime())));
     Shot("quickrace-3-finished.png");
-    const double bannerFrom = Timer::Instance()->GameTime();
     ASSERT_TRUE(RunUntil([&] { return dynamic_cast<MenuState*>(m_app->GetStateManager().Current()) != nullptr; }, 400));
-    EXPECT_GE(Timer::Instance()->GameTime() - bannerFrom, 4500.0);
+    EXPECT_GE(Timer::Instance()->GameTime() - bannerFrom, RaceOverState::BannerMs - FrameMs);
 
     // The race is torn down and the results go to the free-mode menus.
     ASSERT_TRUE(m_results.has_value());
     EXPECT_EQ(m_resultsLevel, "test");
     EXPECT_TRUE(m_results->roundOver);
-    EXPECT_EQ(m_results->place, 1);
-    EXPECT_EQ(m_results->score, 10);
+    EXPECT_EQ(m_results->place, place);
+    EXPECT_EQ(m_results->score, QuickRaceState::PointsFor(place));
+    std::cout << "[ race ] finished " << place << " of 4 in " << m_results->bestTime << " ms" << std::endl;
     EXPECT_GT(m_results->bestTime, 20000);
     EXPECT_NEAR(m_results->bestLap, m_results->bestTime, 1);
     EXPECT_EQ(m_results->averageLap, m_results->bestTime);
