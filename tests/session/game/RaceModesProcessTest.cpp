@@ -77,7 +77,8 @@ protected:
         return fs::exists(file);
     }
 
-    PlayedGame m_play;
+    // A port of the system's choosing, so that other games on the machine cannot hold it.
+    PlayedGame m_play{{"QOR_HOST_PORT=0"}};
 };
 
 TEST_F(RaceModesProcess, ATimeTrialWritesItsRecordAndShowsItOnTheNextRun)
