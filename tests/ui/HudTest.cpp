@@ -30,6 +30,10 @@
 #include "ui/hud/HUD.h"
 #include "ui/hud/HelpScreen.h"
 #include "ui/hud/HudGeometry.h"
+#include "ui/hud/HudHooks.h"
+#include "session/game/DeathmatchHooks.h"
+#include "session/net/SVEvents.h"
+#include "math/ByteStreamWriter.h"
 #include "world/EntityManager.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
@@ -418,6 +422,35 @@ TEST_F(HudOverlays, TheHelpListsTheBindingsAndTheGamesOwnHelp)
     EXPECT_EQ(names[ActionChat], "T");
     // Without a race the clock runs on under the help.
     EXPECT_EQ(Timer::Instance()->Scale(), 1.0);
+}
+
+TEST_F(HudOverlays, TheHooksPutTheHudOverAMatchAndTheReceivedChatInIt)
+{
+    InstallHudHooks();
+    // A chat line as the host's message brings it.
+    SV_Chat_Event sent("Tansy: nice\x07 line");
+    ByteStreamWriter bytes;
+    sent.Write(bytes);
+    SV_Chat_Event line;
+    line.SetPayload(bytes.Data(), bytes.Size());
+    line.HandleEvent();
+    ASSERT_EQ(m_hud->GetChatWindow()->GetCount(), 1);
+    EXPECT_EQ(m_hud->GetChatWindow()->GetMessages().front().text, "Tansy: nice line");
+    EXPECT_EQ(m_hud->GetConsole()->GetCount(), 1);
+
+    // A match pushes a HUD of its own over its camera, covering.
+    Stack().PopAll(true);
+    EventManager::Instance()->Dispatch();
+    Camera matchCamera;
+    ASSERT_TRUE(DeathmatchHooks::pushHud);
+    DeathmatchHooks::pushHud(matchCamera);
+    ASSERT_NE(HUD::Instance(), nullptr);
+    EXPECT_EQ(Stack().GetTopWindow(), HUD::Instance());
+    EXPECT_EQ(HUD::Instance()->GetCamera(), &matchCamera);
+    EXPECT_TRUE(DeathmatchHooks::handleActions);
+    DeathmatchHooks::pushHud = nullptr;
+    DeathmatchHooks::handleActions = nullptr;
+    SV_Chat_Event::SetLineSink(nullptr);
 }
 
 }  // namespace
