@@ -114,6 +114,7 @@ TEST_F(RaceModesGame, ATimeTrialKeepsItsRecordForTheNextRun)
     Shot("timetrial_countdown.png");
     ASSERT_TRUE(ReachTheRaceOf<TimeTrialState>());
     ASSERT_NE(dynamic_cast<TimeTrialHudState*>(trial->GetHudStates()->Current()), nullptr);
+    for (int i = 0; i < 5; ++i) Frame(1u << ActionAccelerate);
     Shot("timetrial_first_run.png");
     ASSERT_TRUE(DriveToTheEnd()) << "the dash was not finished";
     const int raceTime = int(LocalCar()->GetFinishTime());
