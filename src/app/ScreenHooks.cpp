@@ -3,6 +3,7 @@
 namespace ScreenHooks {
 
 std::function<void(const std::string&, const RaceResults&)> returnToFreeMode;
+std::function<void(const RaceResults&)> returnToCareer;
 std::function<void(GameState*)> openPauseMenu;
 
 }  // namespace ScreenHooks

@@ -21,10 +21,12 @@ double Share(const WindowPicture& p, const Region& r, const std::function<bool(u
     return all ? double(n) / all : 0.0;
 }
 
-PlayedGame::PlayedGame()
+PlayedGame::PlayedGame(const std::vector<std::string>& extraEnv)
 {
     if (!m_display.Ready()) return;
-    m_game = std::make_unique<GameProcess>(m_dir, std::vector<std::string>{}, std::vector<std::string>{m_display.EnvEntry()});
+    std::vector<std::string> env{m_display.EnvEntry()};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    m_game = std::make_unique<GameProcess>(m_dir, std::vector<std::string>{}, env);
     m_window = m_display.WaitForWindow(m_game->Pid(), "Qor", 15s);
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/GameProcess.h"
 #include "support/PrivateDisplay.h"
@@ -23,7 +24,8 @@ double Share(const WindowPicture& p, const Region& r, const std::function<bool(u
 // and the keys through XTEST (xdotool), with pictures of its window taken as the player sees it.
 class PlayedGame {
 public:
-    PlayedGame();
+    // extraEnv entries ("NAME=value") are added to the game's environment.
+    explicit PlayedGame(const std::vector<std::string>& extraEnv = {});
     ~PlayedGame();
     PlayedGame(const PlayedGame&) = delete;
     PlayedGame& operator=(const PlayedGame&) = delete;

@@ -83,8 +83,10 @@ void RunInGameFrame(const InGameFrame& frame)
         const std::uint32_t clear = 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
         device->Clear(platform::gfx::kClearTarget | platform::gfx::kClearZBuffer | platform::gfx::kClearStencil, clear,
                       1.0f, 0);
-        graphics->SetSkyColor(r, g, b);
-        graphics->ApplySkyColor();
+        if (frame.setSkyColor) {
+            graphics->SetSkyColor(r, g, b);
+            graphics->ApplySkyColor();
+        }
         device->BeginScene();
         if (frame.camera) frame.camera->RenderScene();
         const HUD* overlay = HUD::Instance();

@@ -18,6 +18,8 @@ struct InGameFrame {
     // The clear colour: the cycle's, or the fixed colour without one (ARGB, drawn opaque).
     ColorCycle* colors = nullptr;
     std::uint32_t fixedColor = 0xFF000000u;
+    // The clear colour also becomes the sky's (the time trial and the career leave the sky alone).
+    bool setSkyColor = true;
     // The career race draws the windows before the sub-states.
     bool windowsBeforeSubStates = false;
     // Drives the cars where this process does not host (the client's copies of the inputs the

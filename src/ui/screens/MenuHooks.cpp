@@ -3,11 +3,14 @@
 #include "ai/editor/AIState.h"
 #include "ai/editor/CheckpointEditorState.h"
 #include "app/ScreenHooks.h"
+#include "session/game/CareerRaceState.h"
 #include "session/game/DeathmatchHooks.h"
 #include "session/game/DeathmatchStates.h"
 #include "session/game/QuickRaceState.h"
+#include "session/game/TimeTrialState.h"
 #include "ui/Desktop.h"
 #include "ui/MessageWindow.h"
+#include "ui/screens/CareerForm.h"
 #include "ui/screens/GameStart.h"
 #include "ui/screens/MainMenuForm.h"
 #include "ui/screens/NetworkForms.h"
@@ -29,6 +32,20 @@ void ReturnToFreeMode(const std::string& levelName, const RaceResults& results)
     freeMode->SetLevelName(levelName);
     freeMode->ShowSelection();
     desktop->PushWindow(std::move(freeMode), true);
+    auto resultsForm = std::make_unique<ResultsForm>();
+    resultsForm->SetStats(results);
+    desktop->PushWindow(std::move(resultsForm), true);
+}
+
+void ReturnToCareer(const RaceResults& results)
+{
+    Desktop* desktop = Desktop::Instance();
+    if (!desktop) return;
+    desktop->PopAll(true);
+    desktop->PushWindow(std::make_unique<MainMenuForm>(), true);
+    desktop->PushWindow(std::make_unique<SinglePlayerForm>(), true);
+    // Read again from the career files, so the row of the level just raced shows its new result.
+    desktop->PushWindow(std::make_unique<CareerForm>(), true);
     auto resultsForm = std::make_unique<ResultsForm>();
     resultsForm->SetStats(results);
     desktop->PushWindow(std::move(resultsForm), true);
@@ -72,8 +89,11 @@ void OpenPauseMenu(GameState* owner)
 void InstallMenuHooks()
 {
     ScreenHooks::returnToFreeMode = ReturnToFreeMode;
+    ScreenHooks::returnToCareer = ReturnToCareer;
     ScreenHooks::openPauseMenu = OpenPauseMenu;
     GameStarts::quickRace = [](const std::string& level) { return new QuickRaceState(level); };
+    GameStarts::timeTrial = [](const std::string& level) { return new TimeTrialState(level); };
+    GameStarts::careerRace = [](const CareerRecord& record) { return new CareerRaceState(record); };
     GameStarts::aiEditor = [] { return new AIState(); };
     GameStarts::checkpointEditor = [] { return new CheckpointEditorState(); };
     GameStarts::deathmatchHost = [](const std::string& level, int fragLimit, int timeLimitMs) {

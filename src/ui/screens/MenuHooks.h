@@ -15,6 +15,8 @@ void InstallMenuHooks();
 // single-player screen, the free-mode screen with the level chosen again and the results on top,
 // each covering.
 void ReturnToFreeMode(const std::string& levelName, const RaceResults& results);
+// The career screen (read again) under the results, over the single-player menus.
+void ReturnToCareer(const RaceResults& results);
 
 // The pause menu over the running game, not covering it.
 void OpenPauseMenu(GameState* owner);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,9 +100,19 @@ std::vector<Vector3> GridPositions(const Vector3& start, const Vector3& face, in
     return out;
 }
 
-TEST(RaceDataTest, TheTestRaceFitsTheHillCircuit)
+// Every race file shipped: the quick race's test circuit and the career's races.
+std::vector<std::string> ShippedRaces()
 {
-    const LevelFile race = ReadShipped("test");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QOR_SOURCE_DIR) + "/data/levels"))
+        if (entry.path().extension() == ".lvl") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void ExpectRaceFitsItsLevel(const std::string& name)
+{
+    const LevelFile race = ReadShipped(name);
     ASSERT_EQ(race.Map(), "Test_Big");
     const LevelSurface level(race.Map());
     ASSERT_TRUE(level.Loaded());
@@ -151,6 +162,35 @@ TEST(RaceDataTest, TheTestRaceFitsTheHillCircuit)
     ASSERT_TRUE(race.FallingThreshold());
     EXPECT_LT(*race.FallingThreshold(), level.Lowest());
     EXPECT_GT(*race.FallingThreshold(), level.Lowest() - 100.0f);
+}
+
+TEST(RaceDataTest, EveryShippedRaceFitsTheHillCircuit)
+{
+    const std::vector<std::string> races = ShippedRaces();
+    // The test circuit and the career's other races on it.
+    for (const char* name : {"test", "reverse", "sprint"})
+        EXPECT_NE(std::find(races.begin(), races.end(), name), races.end()) << name;
+    for (const std::string& name : races) {
+        SCOPED_TRACE(name);
+        ExpectRaceFitsItsLevel(name);
+    }
+}
+
+TEST(RaceDataTest, TheCareerRacesDifferFromTheTestRace)
+{
+    const LevelFile test = ReadShipped("test");
+    const LevelFile reverse = ReadShipped("reverse");
+    const LevelFile sprint = ReadShipped("sprint");
+    EXPECT_NE(reverse.Laps(), test.Laps());
+    EXPECT_NE(sprint.Laps(), test.Laps());
+    EXPECT_NE(sprint.Laps(), reverse.Laps());
+    // The same gates run the other way round, the line still last.
+    const auto& forward = test.Checkpoints();
+    const auto& backward = reverse.Checkpoints();
+    ASSERT_EQ(forward.size(), backward.size());
+    for (std::size_t i = 0; i + 1 < forward.size(); ++i)
+        EXPECT_LT((backward[i] - forward[forward.size() - 2 - i]).Length(), 0.01f) << i;
+    EXPECT_LT((backward.back() - forward.back()).Length(), 0.01f);
 }
 
 }  // namespace
