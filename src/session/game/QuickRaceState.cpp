@@ -17,6 +17,7 @@
 #include "session/game/InGameFrame.h"
 #include "session/game/PlayerManager.h"
 #include "session/game/RaceLevel.h"
+#include "session/game/RaceTeardown.h"
 #include "session/net/Client.h"
 #include "session/net/Server.h"
 #include "sound/AmbientSoundEvent.h"
@@ -158,28 +159,6 @@ void QuickRaceState::Exit()
         m_hudStates.reset();
     }
 
-    if (EntityManager* entities = EntityManager::Instance()) entities->Shutdown();
-    if (RaceLevel* race = RaceLevel::Instance()) {
-        race->UnloadLevel();
-        delete race;
-    }
-    if (ParticleSystem* particles = ParticleSystem::Instance()) particles->Clear();
-    if (LevelManager* levels = LevelManager::Instance()) levels->Unload();
-    if (ModelManager* models = ModelManager::Instance()) models->ReleaseAll();
-    if (PlayerManager* players = PlayerManager::Instance()) players->Clear();
-    if (SoundManager* sound = SoundManager::Instance()) sound->UnloadAll();
-    if (Client* client = Client::Instance()) client->Close();
-    delete PhysicsWorld::Instance();
-    if (Server* server = Server::Instance()) {
-        server->Close();
-        delete server;
-    }
-
-    if (gui::Desktop* desktop = gui::Desktop::Instance()) {
-        // The chat window is the HUD's own: it comes off the stack (and the keys unfreeze) before
-        // the stack is emptied.
-        if (HUD* overlay = HUD::Instance()) overlay->CloseChat();
-        desktop->PopAll(true);
-    }
+    TearDownHostedRace();
     if (ScreenHooks::returnToFreeMode) ScreenHooks::returnToFreeMode(m_levelName, results);
 }
