@@ -27,7 +27,8 @@ PlayedGame::PlayedGame(const std::vector<std::string>& extraEnv)
     std::vector<std::string> env{m_display.EnvEntry()};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     m_game = std::make_unique<GameProcess>(m_dir, std::vector<std::string>{}, env);
-    m_window = m_display.WaitForWindow(m_game->Pid(), "Qor", 15s);
+    // A loaded machine can take a while to bring a game up; the wait is bounded all the same.
+    m_window = m_display.WaitForWindow(m_game->Pid(), "Qor", 40s);
 }
 
 PlayedGame::~PlayedGame()

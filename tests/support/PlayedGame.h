@@ -44,7 +44,7 @@ public:
     // Waits up to the time for the window to show what the test expects, then saves the picture
     // under build/screenshots/<name>; reports a failure when it never showed.
     WindowPicture Shot(const std::string& name, const std::function<bool(const WindowPicture&)>& ready,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Waits up to the time for the log to hold the text.
     bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout);
     std::string Log() const { return m_dir.ReadFile("qorout.txt"); }

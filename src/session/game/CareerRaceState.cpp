@@ -16,7 +16,7 @@
 #include "session/game/InGameFrame.h"
 #include "session/game/PlayerManager.h"
 #include "session/game/RaceLevel.h"
-#include "session/game/RaceTeardown.h"
+#include "session/game/HostedRace.h"
 #include "session/net/Server.h"
 #include "sound/AmbientSoundEvent.h"
 #include "sound/SoundManager.h"
@@ -27,12 +27,7 @@
 
 namespace {
 
-struct Opponent {
-    std::uint32_t networkId;
-    const char* name;
-};
-constexpr Opponent kOpponents[] = {{1, "Harrowgeld"}, {2, "Tolven"}, {3, "Mardovel"}, {4, "Sorvanik"}};
-constexpr double kAmbientIntervalMs = 10000.0;
+constexpr RaceOpponent kOpponents[] = {{1, "Harrowgeld"}, {2, "Tolven"}, {3, "Mardovel"}, {4, "Sorvanik"}};
 
 // A deep blue night, an ember flash, a long teal dusk and a rose flash.
 const ColorKey kCareerKeys[] = {
@@ -94,61 +89,17 @@ RaceResults CareerRaceState::ResultsFor(const Vehicle* car, const RaceLevel* rac
 
 void CareerRaceState::Enter()
 {
-    Timer* timer = Timer::Instance();
-    if (timer) timer->Reset();
-    auto* physics = new PhysicsWorld();
-    physics->SetGravity(0.0f, -58.8f, 0.0f);
-    auto* race = new RaceLevel();
-    if (!race->Load(m_levelName)) {
-        qlog::Printf("ERROR: {CareerRaceState::Enter} The career race \"%s\" cannot start; back to the menus.\n",
-                     m_levelName.c_str());
-        if (GetManager()) GetManager()->ChangeState(new MenuState());
-        if (timer) timer->SetRunning(true);
-        return;
-    }
     // The first car home ends the race.
-    race->SetFinishersNeeded(1);
-
-    if (Application* app = Application::Instance())
-        platform::SetCursorPos(app->GetWindow(), app->GetClientWidth() / 2, app->GetClientHeight() / 2);
-    RegisterStandardRenderers();
-    if (SoundManager* sound = SoundManager::Instance()) {
-        sound->LoadSounds("InGameSounds.txt");
-        sound->LoadMusic("Music/music2.mp3");
-        sound->PlayMusic();
-    }
-    SetupRace();
-
-    auto hud = std::make_unique<HUD>();
-    hud->SetCamera(&m_camera);
-    if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->PushWindow(std::move(hud), true);
-    if (timer) {
-        timer->Tick();
-        timer->SetRunning(true);
-    }
+    if (!BeginHostedRace(*this, m_levelName, "CareerRaceState::Enter", "career race", "Music/music2.mp3", 1)) return;
+    SetUpRaceGrid(m_camera, kOpponents);
+    PushRaceHud(m_camera);
+    const Timer* timer = Timer::Instance();
     m_hudStates = std::make_unique<HudStateManager>(
         new RaceCountdownState(std::make_unique<RaceHudState>(), CountdownFrom, &m_camera), this, &m_camera);
     // The career's keys are part of the cycle from its first race on: a race starts it again,
     // it does not add them once more.
     Colors().Start(timer ? float(timer->GameTime()) : 0.0f);
     m_running = true;
-}
-
-void CareerRaceState::SetupRace()
-{
-    EventManager* events = EventManager::Instance();
-    const Timer* timer = Timer::Instance();
-    if (events && timer)
-        events->Schedule(std::make_unique<AmbientSoundEvent>(std::rand()),
-                         TimerSpec{timer->RealTime(), kAmbientIntervalMs, 1}, EventClock::Real);
-    if (Server* server = Server::Instance()) {
-        server->InitializeLocalPlayer();
-        for (const Opponent& o : kOpponents) server->AddAIPlayer(o.networkId, o.name, Vehicle::DefaultModel);
-    }
-    if (events) {
-        events->Post(std::make_unique<StartGridEvent>());
-        events->Post(std::make_unique<ChaseCameraEvent>(&m_camera));
-    }
 }
 
 void CareerRaceState::Update()

@@ -52,7 +52,6 @@ public:
     bool IsRunning() const { return m_running; }
 
 private:
-    void SetupRace();
 
     CareerRecord m_record;
     std::string m_levelName;

@@ -17,7 +17,7 @@
 #include "session/game/InGameFrame.h"
 #include "session/game/PlayerManager.h"
 #include "session/game/RaceLevel.h"
-#include "session/game/RaceTeardown.h"
+#include "session/game/HostedRace.h"
 #include "session/net/Client.h"
 #include "session/net/Server.h"
 #include "sound/AmbientSoundEvent.h"
@@ -32,12 +32,7 @@
 
 namespace {
 
-struct Opponent {
-    std::uint32_t networkId;
-    const char* name;
-};
-constexpr Opponent kOpponents[] = {{1, "Dusty"}, {2, "Rivet Sam"}, {3, "Tansy"}};
-constexpr double kAmbientIntervalMs = 10000.0;
+constexpr RaceOpponent kOpponents[] = {{1, "Dusty"}, {2, "Rivet Sam"}, {3, "Tansy"}};
 
 Vehicle* LocalCar()
 {
@@ -81,60 +76,17 @@ RaceResults QuickRaceState::ResultsFor(const Vehicle* car, const RaceLevel* race
 
 void QuickRaceState::Enter()
 {
-    Timer* timer = Timer::Instance();
-    if (timer) timer->Reset();
-    auto* physics = new PhysicsWorld();
-    physics->SetGravity(0.0f, -58.8f, 0.0f);
-    auto* race = new RaceLevel();
-    if (!race->Load(m_levelName)) {
-        qlog::Printf("ERROR: {QuickRaceState::Enter} The race \"%s\" cannot start; back to the menus.\n",
-                     m_levelName.c_str());
-        if (GetManager()) GetManager()->ChangeState(new MenuState());
-        if (timer) timer->SetRunning(true);
-        return;
-    }
-    race->SetFinishersNeeded(FinishersNeeded);
-
-    if (Application* app = Application::Instance())
-        platform::SetCursorPos(app->GetWindow(), app->GetClientWidth() / 2, app->GetClientHeight() / 2);
-    RegisterStandardRenderers();
-    if (SoundManager* sound = SoundManager::Instance()) {
-        sound->LoadSounds("InGameSounds.txt");
-        sound->LoadMusic("Music/(RACE1)destruct-dome.mp3");
-        sound->PlayMusic();
-    }
-    SetupRace();
-
-    auto hud = std::make_unique<HUD>();
-    hud->SetCamera(&m_camera);
-    if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->PushWindow(std::move(hud), true);
-
-    if (timer) {
-        timer->Tick();
-        timer->SetRunning(true);
-    }
+    RaceLevel* race = BeginHostedRace(*this, m_levelName, "QuickRaceState::Enter", "race",
+                                      "Music/(RACE1)destruct-dome.mp3", FinishersNeeded);
+    if (!race) return;
+    SetUpRaceGrid(m_camera, kOpponents);
+    PushRaceHud(m_camera);
+    const Timer* timer = Timer::Instance();
     m_hudStates = std::make_unique<HudStateManager>(
         new RaceCountdownState(std::make_unique<RaceHudState>(), CountdownFrom, &m_camera), this, &m_camera);
     race->Colors().Start(timer ? float(timer->GameTime()) : 0.0f);
     if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->PushWindow(std::make_unique<HelpScreen>(), false);
     m_running = true;
-}
-
-void QuickRaceState::SetupRace()
-{
-    EventManager* events = EventManager::Instance();
-    const Timer* timer = Timer::Instance();
-    if (events && timer)
-        events->Schedule(std::make_unique<AmbientSoundEvent>(std::rand()),
-                         TimerSpec{timer->RealTime(), kAmbientIntervalMs, 1}, EventClock::Real);
-    if (Server* server = Server::Instance()) {
-        server->InitializeLocalPlayer();
-        for (const Opponent& o : kOpponents) server->AddAIPlayer(o.networkId, o.name, Vehicle::DefaultModel);
-    }
-    if (events) {
-        events->Post(std::make_unique<StartGridEvent>());
-        events->Post(std::make_unique<ChaseCameraEvent>(&m_camera));
-    }
 }
 
 void QuickRaceState::Update()

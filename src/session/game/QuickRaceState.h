@@ -44,7 +44,6 @@ public:
     static int PointsFor(int place);
 
 private:
-    void SetupRace();
 
     std::string m_levelName;
     Camera m_camera;

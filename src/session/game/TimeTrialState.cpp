@@ -15,7 +15,7 @@
 #include "session/game/InGameFrame.h"
 #include "session/game/PlayerManager.h"
 #include "session/game/RaceLevel.h"
-#include "session/game/RaceTeardown.h"
+#include "session/game/HostedRace.h"
 #include "session/net/Server.h"
 #include "sound/AmbientSoundEvent.h"
 #include "sound/SoundManager.h"
@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr double kAmbientIntervalMs = 10000.0;
 
 Vehicle* LocalCar()
 {
@@ -84,58 +83,16 @@ RaceResults TimeTrialState::ResultsFor(const Vehicle* car, const RaceLevel* race
 
 void TimeTrialState::Enter()
 {
-    Timer* timer = Timer::Instance();
-    if (timer) timer->Reset();
-    auto* physics = new PhysicsWorld();
-    physics->SetGravity(0.0f, -58.8f, 0.0f);
-    auto* race = new RaceLevel();
-    if (!race->Load(m_levelName)) {
-        qlog::Printf("ERROR: {TimeTrialState::Enter} The time trial \"%s\" cannot start; back to the menus.\n",
-                     m_levelName.c_str());
-        if (GetManager()) GetManager()->ChangeState(new MenuState());
-        if (timer) timer->SetRunning(true);
-        return;
-    }
     // One car: the race is over when it finishes.
-    race->SetFinishersNeeded(1);
+    if (!BeginHostedRace(*this, m_levelName, "TimeTrialState::Enter", "time trial", "Music/(RACE1)destruct-dome.mp3", 1))
+        return;
     ReadRecord(m_levelName, m_record);
-
-    if (Application* app = Application::Instance())
-        platform::SetCursorPos(app->GetWindow(), app->GetClientWidth() / 2, app->GetClientHeight() / 2);
-    RegisterStandardRenderers();
-    if (SoundManager* sound = SoundManager::Instance()) {
-        sound->LoadSounds("InGameSounds.txt");
-        sound->LoadMusic("Music/(RACE1)destruct-dome.mp3");
-        sound->PlayMusic();
-    }
-    SetupRace();
-
-    auto hud = std::make_unique<HUD>();
-    hud->SetCamera(&m_camera);
-    if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->PushWindow(std::move(hud), true);
-
-    if (timer) {
-        timer->Tick();
-        timer->SetRunning(true);
-    }
+    SetUpRaceGrid(m_camera, {});
+    PushRaceHud(m_camera);
     m_hudStates = std::make_unique<HudStateManager>(
         new RaceCountdownState(std::make_unique<TimeTrialHudState>(&m_record), CountdownFrom, &m_camera), this,
         &m_camera);
     m_running = true;
-}
-
-void TimeTrialState::SetupRace()
-{
-    EventManager* events = EventManager::Instance();
-    const Timer* timer = Timer::Instance();
-    if (events && timer)
-        events->Schedule(std::make_unique<AmbientSoundEvent>(std::rand()),
-                         TimerSpec{timer->RealTime(), kAmbientIntervalMs, 1}, EventClock::Real);
-    if (Server* server = Server::Instance()) server->InitializeLocalPlayer();
-    if (events) {
-        events->Post(std::make_unique<StartGridEvent>());
-        events->Post(std::make_unique<ChaseCameraEvent>(&m_camera));
-    }
 }
 
 void TimeTrialState::Update()

@@ -49,7 +49,6 @@ public:
     bool IsRunning() const { return m_running; }
 
 private:
-    void SetupRace();
 
     std::string m_levelName;
     Camera m_camera;
