@@ -20,32 +20,6 @@ using namespace navtest;
 
 namespace {
 
-// Level geometry in the shape the level file hands it over.
-struct Level {
-    RecordArray<FileVertex> vertices;
-    std::vector<TriangleGroup> groups{1};
-
-    std::map<std::tuple<float, float, float>, std::uint16_t> known;
-
-    // Equal positions share a level vertex, as in a level file.
-    std::uint16_t Corner(Vector3 p)
-    {
-        const auto found = known.find({p.x, p.y, p.z});
-        if (found != known.end()) return found->second;
-        known[{p.x, p.y, p.z}] = static_cast<std::uint16_t>(vertices.size());
-        FileVertex v;
-        v.position = p;
-        vertices.push_back(v);
-        return static_cast<std::uint16_t>(vertices.size() - 1);
-    }
-    void Triangle(Vector3 a, Vector3 b, Vector3 c)
-    {
-        FileTriangle t;
-        t.index = {Corner(a), Corner(b), Corner(c)};
-        groups.back().triangles.push_back(t);
-    }
-};
-
 // Snapping and the passes that clean, without the size filters.
 BuilderParameters Params(float snap)
 {

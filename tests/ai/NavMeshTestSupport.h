@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/NavMesh.h"
+#include "world/BinaryLevelFile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,39 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace navtest {
+
+// Level geometry in the shape the level file hands it over.
+struct Level {
+    RecordArray<FileVertex> vertices;
+    std::vector<TriangleGroup> groups{1};
+
+    std::map<std::tuple<float, float, float>, std::uint16_t> known;
+
+    // Equal positions share a level vertex, as in a level file.
+    std::uint16_t Corner(Vector3 p)
+    {
+        const auto found = known.find({p.x, p.y, p.z});
+        if (found != known.end()) return found->second;
+        known[{p.x, p.y, p.z}] = static_cast<std::uint16_t>(vertices.size());
+        FileVertex v;
+        v.position = p;
+        vertices.push_back(v);
+        return static_cast<std::uint16_t>(vertices.size() - 1);
+    }
+    void Triangle(Vector3 a, Vector3 b, Vector3 c)
+    {
+        FileTriangle t;
+        t.index = {Corner(a), Corner(b), Corner(c)};
+        groups.back().triangles.push_back(t);
+    }
+};
 
 using Bytes = std::vector<std::uint8_t>;
 

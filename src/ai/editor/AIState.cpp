@@ -333,7 +333,7 @@ void AIState::Export()
     // An export without a fresh route table keeps none, so the drivers never follow routes of
     // other cells.
     m_navMesh.routes.clear();
-    if (m_world) m_navGeom.BuildFromNavMesh(m_world->GetSpace(), m_navMesh);
+    if (PhysicsWorld* world = PhysicsWorld::Instance()) m_navGeom.BuildFromNavMesh(world->GetSpace(), m_navMesh);
     if (m_buildRoutes) {
         qlog::Write("building route table.\n");
         BuildRouteTable(m_navMesh);
