@@ -5,6 +5,7 @@
 
 #include "app/Log.h"
 #include "math/MatrixHelpers.h"
+#include "math/StableSort.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Effect.h"
 #include "render/BillboardEmission.h"
@@ -138,8 +139,7 @@ void BillboardRenderer::Render()
     std::vector<std::size_t> order(m_particles.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     auto textureOf = [this](std::size_t i) { return m_particles[i].texture.get(); };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return std::less<>()(textureOf(a), textureOf(b)); });
+    StableSort(order, [&](std::size_t a, std::size_t b) { return std::less<>()(textureOf(a), textureOf(b)); });
 
     const std::uint32_t quadsPerBatch = m_capacity / kQuadVertices;
     device->SetFVF(kVertexFormat);

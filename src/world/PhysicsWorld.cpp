@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/Timer.h"
 #include "math/MatrixHelpers.h"
+#include "math/StableSort.h"
 #include "render/GraphicsDevice.h"
 #include "world/DebugShapeDrawer.h"
 #include "world/Geom.h"
@@ -372,9 +373,7 @@ void PhysicsWorld::DebugDraw(const Vector3& eye, bool sort, DebugShapeDrawer& dr
     std::vector<DebugShape> shapes;
     CollectGeoms(m_space->GetId(), eye, shapes);
     if (sort) {
-        std::stable_sort(shapes.begin(), shapes.end(), [](const DebugShape& a, const DebugShape& b) {
-            return a.distanceSquared > b.distanceSquared;
-        });
+        StableSort(shapes, [](const DebugShape& a, const DebugShape& b) { return a.distanceSquared > b.distanceSquared; });
     }
 
     drawer.BeginShapes();

@@ -166,13 +166,7 @@ protected:
 
 TEST_F(PowerUpSceneShotTest, CratesPropsAndAShieldOnTestBig)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // After this many frames of the software GL driver, the leak checker's scan at exit reads a
-    // thread-local block of the driver that it cannot walk and stops the process with a fatal
-    // error of its own (about every other run), though every test has passed. The scene's code
-    // is covered under the sanitizers by the crate, prop and item tests.
-    GTEST_SKIP() << "the leak checker cannot scan the GL driver's thread-local blocks after this scene";
-#endif
+    QOR_SKIP_UNDER_LEAK_CHECK();  // the crate, prop and item tests cover the scene's code there
     // The level's spawn points and objects arrive with the first dispatch.
     m_events->Dispatch();
     const std::vector<Crate*> crates = All<Crate>();

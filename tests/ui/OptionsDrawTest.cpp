@@ -298,6 +298,7 @@ protected:
 
 TEST_F(VideoModeChange, ANewSizeKeepsEveryHandleDrawingAndTheOldSizeDrawsTheSameAgain)
 {
+    QOR_SKIP_UNDER_LEAK_CHECK();  // the options screens' tests cover the video screen there
     ExpectEveryHandleDraws("at the start");
     const std::vector<uint32_t> before = Scene(true);
 

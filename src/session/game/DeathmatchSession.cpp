@@ -13,6 +13,7 @@
 #include "math/ByteStreamReader.h"
 #include "math/ByteStreamWriter.h"
 #include "math/Matrix4.h"
+#include "math/StableSort.h"
 #include "platform/Files.h"
 #include "session/game/PlayerManager.h"
 #include "session/game/RaceTextLines.h"
@@ -288,8 +289,7 @@ void DeathmatchSession::UpdateScores()
 {
     m_scores.clear();
     for (Vehicle* car : PlayerCars()) m_scores.push_back({car, car->GetFrags()});
-    std::stable_sort(m_scores.begin(), m_scores.end(),
-                     [](const ScoreEntry& a, const ScoreEntry& b) { return a.frags > b.frags; });
+    StableSort(m_scores, [](const ScoreEntry& a, const ScoreEntry& b) { return a.frags > b.frags; });
     if (Server::Instance() && !m_scores.empty() && m_scores.front().frags >= m_fragLimit) m_fragLimitReached = true;
 }
 

@@ -9,6 +9,7 @@
 #include "app/Timer.h"
 #include "math/Matrix4.h"
 #include "math/MatrixHelpers.h"
+#include "math/StableSort.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Effect.h"
 #include "platform/gfx/Mesh.h"
@@ -319,8 +320,7 @@ void RaceLevel::UpdateStandings(const std::vector<Vehicle*>& cars, const Vehicle
     m_standings.clear();
     for (Vehicle* car : cars)
         if (!finished(car)) m_standings.push_back({car, ProgressKey(*car)});
-    std::stable_sort(m_standings.begin(), m_standings.end(),
-                     [](const StandingsEntry& a, const StandingsEntry& b) { return a.key > b.key; });
+    StableSort(m_standings, [](const StandingsEntry& a, const StandingsEntry& b) { return a.key > b.key; });
     std::uint32_t k = 0;
     for (auto it = m_finishers.rbegin(); it != m_finishers.rend(); ++it, ++k)
         m_standings.insert(m_standings.begin(), {it->vehicle, FinisherKeyBase + k});
