@@ -1,6 +1,7 @@
 #include "world/LevelTriMeshGeom.h"
 
 #include "app/Log.h"
+#include "world/BinaryLevelFile.h"
 
 #include <cstring>
 
@@ -38,4 +39,14 @@ void LevelTriMeshGeom::Destroy()
     TriMeshGeom::Destroy();
     m_positions.clear();
     m_indices.clear();
+}
+
+bool LevelTriMeshGeom::BuildFromLevel(Space* space, const BinaryLevelFile& level)
+{
+    std::vector<std::uint32_t> indices;
+    for (const TriangleGroup& group : level.Groups())
+        for (const FileTriangle& t : group.triangles) indices.insert(indices.end(), t.index.begin(), t.index.end());
+    const auto& vertices = level.Vertices();
+    return Build(space, vertices.data(), sizeof(FileVertex), static_cast<std::uint32_t>(vertices.size()),
+                 std::move(indices));
 }

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* RocketFire = "Weapons/rockfire.wav";
 constexpr const char* GrenadeFire = "Weapons/grenfire.wav";
 
-const std::array<WeaponSpec, WeaponCount> kWeapons{{
+const std::array<WeaponStats, WeaponCount> kWeapons{{
     {0, "turret", 100.0f, M_Gun, 0.0f, nullptr, "M. GUN"},
     {1, "turret", 1000.0f, N_Rocket, 120.0f, RocketFire, "ROCKET"},
     {2, "turret", 350.0f, S_Rocket, 180.0f, RocketFire, "STINGER"},
@@ -52,24 +52,24 @@ Projectile* FireKind(WeaponManager& manager, std::int32_t weapon, const char* fa
         qlog::Write(failure);
         return nullptr;
     }
-    const WeaponSpec& spec = kWeapons[static_cast<std::size_t>(weapon)];
+    const WeaponStats& stats = kWeapons[static_cast<std::size_t>(weapon)];
     shot->CopyPrototype(*prototype);
     shot->SetPosition(position);
     shot->SetDirection(direction);
     if (weapon != KindBullet) {
         shot->SetUp(up);
-        shot->SetSpeed(spec.speed);
+        shot->SetSpeed(stats.speed);
     }
     manager.AddAmmunition(weapon, -1);
-    if (spec.sound)
+    if (stats.sound)
         if (SoundManager* sound = SoundManager::Instance())
-            sound->PlaySound(spec.sound, &position, nullptr, sound->GetEffectsVolume(), false, false, nullptr, nullptr);
+            sound->PlaySound(stats.sound, &position, nullptr, sound->GetEffectsVolume(), false, false, nullptr, nullptr);
     return shot;
 }
 
 }  // namespace
 
-const std::array<WeaponSpec, WeaponCount>& WeaponTable() { return kWeapons; }
+const std::array<WeaponStats, WeaponCount>& WeaponTable() { return kWeapons; }
 
 Projectile* M_Gun(WeaponManager& m, const Vector3& p, const Vector3& d, const Vector3& u)
 {
@@ -115,9 +115,9 @@ Projectile* V_Rocket(WeaponManager& m, const Vector3& p, const Vector3& d, const
 
 BWeapon::~BWeapon() { Release(); }
 
-void BWeapon::CopyFrom(const WeaponSpec& spec)
+void BWeapon::CopyFrom(const WeaponStats& stats)
 {
-    m_spec = spec;
+    m_stats = stats;
     m_lastFireTime = 0.0;
 }
 
@@ -131,7 +131,7 @@ bool BWeapon::Initialize()
         qlog::Write("<BWeapon::Initialize>Failed to allocate a Model!\n");
         return false;
     }
-    if (m_model->Load(m_spec.modelName ? m_spec.modelName : "")) return true;
+    if (m_model->Load(m_stats.modelName ? m_stats.modelName : "")) return true;
     m_model.reset();
     return false;
 }
@@ -145,10 +145,10 @@ void BWeapon::Release()
 
 bool BWeapon::Fire(const Vector3& position, const Vector3& direction, const Vector3& up, double now)
 {
-    if (!(now - m_lastFireTime > static_cast<double>(m_spec.fireInterval))) return true;
-    if (!m_owner || !m_spec.fire) return false;
+    if (!(now - m_lastFireTime > static_cast<double>(m_stats.fireInterval))) return true;
+    if (!m_owner || !m_stats.fire) return false;
     const Vector3 spawn = position + direction;
-    Projectile* shot = m_spec.fire(*m_owner, spawn, direction, up);
+    Projectile* shot = m_stats.fire(*m_owner, spawn, direction, up);
     if (!shot) return false;
     const Vehicle* vehicle = m_owner->GetVehicle();
     shot->SetOwnerId(vehicle ? vehicle->GetId() : Projectile::NoOwner);

@@ -19,7 +19,7 @@ using FireFunction = Projectile* (*)(WeaponManager& manager, const Vector3& posi
                                      const Vector3& up);
 
 // What the table says of one weapon.
-struct WeaponSpec {
+struct WeaponStats {
     std::int32_t id = 0;  // also the projectile kind it fires
     const char* modelName = "turret";
     float fireInterval = 0.0f;  // game milliseconds between two shots
@@ -32,7 +32,7 @@ struct WeaponSpec {
 inline constexpr std::size_t WeaponCount = 8;
 
 // The eight weapons every car carries, by id.
-const std::array<WeaponSpec, WeaponCount>& WeaponTable();
+const std::array<WeaponStats, WeaponCount>& WeaponTable();
 
 // The fire routines, one per weapon.
 Projectile* M_Gun(WeaponManager& manager, const Vector3& position, const Vector3& direction, const Vector3& up);
@@ -55,7 +55,7 @@ public:
     BWeapon& operator=(const BWeapon&) = delete;
 
     // The record of the table (the last shot back at 0).
-    void CopyFrom(const WeaponSpec& spec);
+    void CopyFrom(const WeaponStats& stats);
     // Loads the record's model (a model held before is given back first). False when it cannot.
     bool Initialize();
     // Gives the model back and forgets the owner.
@@ -64,14 +64,14 @@ public:
     // due (a shot that is not due counts as done), false when the weapon could not fire.
     bool Fire(const Vector3& position, const Vector3& direction, const Vector3& up, double now);
 
-    const WeaponSpec& GetSpec() const { return m_spec; }
+    const WeaponStats& GetStats() const { return m_stats; }
     double GetLastFireTime() const { return m_lastFireTime; }
     const ModelHandle* GetModel() const { return m_model.get(); }
     WeaponManager* GetOwner() const { return m_owner; }
     void SetOwner(WeaponManager* owner) { m_owner = owner; }
 
 private:
-    WeaponSpec m_spec;
+    WeaponStats m_stats;
     std::unique_ptr<ModelHandle> m_model;
     double m_lastFireTime = 0.0;
     WeaponManager* m_owner = nullptr;

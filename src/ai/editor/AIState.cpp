@@ -124,13 +124,7 @@ void AIState::Enter()
     }
 
     // The level's collision mesh as the race has it: the navigation mesh's rays pass through it.
-    std::vector<std::uint32_t> indices;
-    const BinaryLevelFile& level = levels->GetFile();
-    for (const TriangleGroup& group : level.Groups())
-        for (const FileTriangle& t : group.triangles) indices.insert(indices.end(), t.index.begin(), t.index.end());
-    const auto& vertices = level.Vertices();
-    if (m_levelMesh.Build(space, vertices.data(), sizeof(FileVertex), std::uint32_t(vertices.size()), std::move(indices)))
-        m_levelMesh.SetCollisionBits(CatLevel, MaskLevel);
+    if (m_levelMesh.BuildFromLevel(space, levels->GetFile())) m_levelMesh.SetCollisionBits(CatLevel, MaskLevel);
 
     m_camera = std::make_unique<Camera>();
     m_camera->SetTarget(nullptr);

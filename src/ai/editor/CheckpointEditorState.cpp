@@ -52,13 +52,7 @@ void CheckpointEditorState::Enter()
         if (app) app->GetStateManager().ChangeState(new MenuState());
         return;
     }
-    std::vector<std::uint32_t> indices;
-    const BinaryLevelFile& level = levels->GetFile();
-    for (const TriangleGroup& group : level.Groups())
-        for (const FileTriangle& t : group.triangles) indices.insert(indices.end(), t.index.begin(), t.index.end());
-    const auto& vertices = level.Vertices();
-    if (m_levelMesh.Build(m_world->GetSpace(), vertices.data(), sizeof(FileVertex), std::uint32_t(vertices.size()),
-                          std::move(indices)))
+    if (m_levelMesh.BuildFromLevel(m_world->GetSpace(), levels->GetFile()))
         m_levelMesh.SetCollisionBits(CatLevel, MaskLevel);
 
     SendControlsEvent::Start();

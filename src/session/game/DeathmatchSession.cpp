@@ -202,14 +202,8 @@ bool DeathmatchSession::LoadLevel(const std::string& levelName)
         return false;
     }
     m_levelMesh.Destroy();
-    const BinaryLevelFile& level = levels->GetFile();
-    std::vector<std::uint32_t> indices;
-    for (const TriangleGroup& group : level.Groups())
-        for (const FileTriangle& t : group.triangles) indices.insert(indices.end(), t.index.begin(), t.index.end());
-    const auto& vertices = level.Vertices();
     if (Space* space = WorldSpace()) {
-        if (!m_levelMesh.Build(space, vertices.data(), sizeof(FileVertex), static_cast<std::uint32_t>(vertices.size()),
-                               std::move(indices)))
+        if (!m_levelMesh.BuildFromLevel(space, levels->GetFile()))
             qlog::Printf("ERROR: {DeathmatchSession::LoadLevel} The level \"%s\" has no collision mesh\n",
                          levelName.c_str());
     } else {

@@ -208,17 +208,11 @@ bool RaceLevel::LoadLevel(const std::string& map)
     if (!levels->Load(map)) return false;
 
     m_levelMesh.Destroy();
-    const BinaryLevelFile& level = levels->GetFile();
-    std::vector<std::uint32_t> indices;
-    for (const TriangleGroup& group : level.Groups())
-        for (const FileTriangle& t : group.triangles) indices.insert(indices.end(), t.index.begin(), t.index.end());
     Space* space = WorldSpace();
-    const auto& vertices = level.Vertices();
     if (!space)
         qlog::Printf("ERROR: {RaceLevel::LoadLevel} No physics world: the level \"%s\" has no collision mesh\n",
                      map.c_str());
-    else if (!m_levelMesh.Build(space, vertices.data(), sizeof(FileVertex), static_cast<std::uint32_t>(vertices.size()),
-                                std::move(indices)))
+    else if (!m_levelMesh.BuildFromLevel(space, levels->GetFile()))
         qlog::Printf("ERROR: {RaceLevel::LoadLevel} The level \"%s\" has no collision mesh\n", map.c_str());
     return true;
 }
