@@ -32,8 +32,7 @@ bool White(uint32_t c)
     return ((c >> 16) & 255) > 235 && ((c >> 8) & 255) > 235 && (c & 255) > 235;
 }
 
-// The main menu's title, and a heading's place on every other screen.
-constexpr Region kTitle{176, 26, 464, 116};
+// A heading's place on every screen but the main menu.
 constexpr Region kHeading{160, 56, 480, 86};
 
 class MenuProcess : public ::testing::Test {
@@ -45,7 +44,7 @@ protected:
     void Key(const char* key) { m_play.Key(key); }
     WindowPicture Capture() { return m_play.Capture(); }
     WindowPicture Shot(const char* name, const std::function<bool(const WindowPicture&)>& ready) { return m_play.Shot(name, ready); }
-    static bool IsMainMenu(const WindowPicture& p) { return Share(p, kTitle, Yellow) > 0.15; }
+    static bool IsMainMenu(const WindowPicture& p) { return testsupport::ShowsMainMenu(p); }
     static bool HasHeading(const WindowPicture& p)
     {
         return !IsMainMenu(p) && Share(p, kHeading, [](uint32_t c) { return (c & 255) > 150 && ((c >> 16) & 255) > 220; }) > 0.05;

@@ -84,10 +84,9 @@ protected:
 TEST_F(RaceModesProcess, ATimeTrialWritesItsRecordAndShowsItOnTheNextRun)
 {
     const fs::path record = m_play.Dir().Path() / "test.stat";
-    m_play.ClickAt(320, 182);  // single player
-    std::this_thread::sleep_for(500ms);
-    m_play.ClickAt(208, 186);  // free mode
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(m_play.WaitForMainMenu());
+    ASSERT_TRUE(m_play.ClickAndWaitForChange(320, 182));  // single player
+    ASSERT_TRUE(m_play.ClickAndWaitForChange(208, 186));  // free mode
     m_play.ClickAt(320, 322);  // time trial
 
     ASSERT_TRUE(DashUntil(record)) << m_play.Log();
@@ -112,9 +111,9 @@ TEST_F(RaceModesProcess, ATimeTrialWritesItsRecordAndShowsItOnTheNextRun)
 TEST_F(RaceModesProcess, ACareerRaceUpdatesTheCareerScreensRow)
 {
     const fs::path career = m_play.Dir().Path() / "data" / "levels" / "test.car";
-    m_play.ClickAt(320, 182);  // single player
-    std::this_thread::sleep_for(500ms);
-    m_play.ClickAt(208, 252);  // career
+    ASSERT_TRUE(m_play.WaitForMainMenu());
+    ASSERT_TRUE(m_play.ClickAndWaitForChange(320, 182));  // single player
+    ASSERT_TRUE(m_play.ClickAndWaitForChange(208, 252));  // career
     const WindowPicture before = m_play.Shot("career_screen_untried.png", [](const WindowPicture& p) { return p.Ok(); });
     m_play.ClickAt(320, 358);  // Go
     ASSERT_TRUE(DashUntil(career)) << m_play.Log();

@@ -21,6 +21,15 @@ double Share(const WindowPicture& p, const Region& r, const std::function<bool(u
     return all ? double(n) / all : 0.0;
 }
 
+bool ShowsMainMenu(const WindowPicture& p)
+{
+    constexpr Region kTitle{176, 26, 464, 116};
+    return Share(p, kTitle, [](uint32_t c) {
+        const int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+        return r > 200 && g > 100 && b < 100;
+    }) > 0.15;
+}
+
 PlayedGame::PlayedGame(const std::vector<std::string>& extraEnv)
 {
     if (!m_display.Ready()) return;
@@ -57,6 +66,38 @@ void PlayedGame::ClickAt(int x, int y)
     std::this_thread::sleep_for(150ms);
     Xdo("mouseup 1");
     std::this_thread::sleep_for(400ms);
+}
+
+bool PlayedGame::WaitForMainMenu(std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        const WindowPicture p = Capture();
+        if (p.Ok() && ShowsMainMenu(p)) return true;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+bool PlayedGame::ClickAndWaitForChange(int x, int y, std::chrono::milliseconds timeout)
+{
+    // The pointer goes first and the button's hover light settles, so that only the click's own
+    // screen counts as a change.
+    MoveTo(x, y);
+    std::this_thread::sleep_for(300ms);
+    const WindowPicture before = Capture();
+    ClickAt(x, y);
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        const WindowPicture now = Capture();
+        if (now.Ok() && before.Ok() && now.argb.size() == before.argb.size()) {
+            size_t differing = 0;
+            for (size_t i = 0; i < now.argb.size(); ++i) differing += now.argb[i] != before.argb[i];
+            if (differing * 50 > now.argb.size()) return true;
+        }
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
 }
 
 void PlayedGame::Key(const std::string& key)

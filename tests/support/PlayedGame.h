@@ -20,6 +20,9 @@ struct Region {
 // The share of the region's pixels that pass the test.
 double Share(const WindowPicture& p, const Region& r, const std::function<bool(uint32_t)>& test);
 
+// The main menu's yellow title is up: the game takes clicks on its menus.
+bool ShowsMainMenu(const WindowPicture& p);
+
 // The game started as a player starts it, on an X server of its own, driven with the pointer
 // and the keys through XTEST (xdotool), with pictures of its window taken as the player sees it.
 class PlayedGame {
@@ -38,6 +41,12 @@ public:
     void MoveTo(int x, int y);
     // A press and a release a few frames apart, as a hand makes them.
     void ClickAt(int x, int y);
+    // Waits for the main menu before the first click: on a loaded machine the window comes up a
+    // good while before the menu does, and a click in between goes nowhere.
+    bool WaitForMainMenu(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // A click that opens a screen: waits for the picture to change, so that the next click meets
+    // the new screen rather than the old one still drawing. False when nothing changed in time.
+    bool ClickAndWaitForChange(int x, int y, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // A key pressed and released (xdotool's key names).
     void Key(const std::string& key);
     WindowPicture Capture();
