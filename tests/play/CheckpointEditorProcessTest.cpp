@@ -23,7 +23,7 @@ TEST(CheckpointEditorProcess, BoxesDroppedFromTheCameraBecomeCheckpointsThatSave
 {
     PlayedGame play;
     ASSERT_TRUE(play.Started()) << play.Stderr();
-    play.Shot("cp_editor_menu.png", [](const WindowPicture& p) { return p.Ok(); });
+    play.Shot("cp_editor_menu.png", testsupport::ShowsMainMenu, 60s);
     play.ClickAt(320, 333);  // CHECKPOINTS
     ASSERT_TRUE(play.WaitForLog("LevelManager::Loading level \"Test_Big\"", 20s)) << play.Log();
     std::this_thread::sleep_for(1500ms);

@@ -38,8 +38,9 @@ TEST(DeathmatchProcess, OneHostsFromTheScreensAnotherJoinsAndBothPlayToTheResult
     PlayedGame client;
     ASSERT_TRUE(client.Started()) << client.Stderr();
 
-    host.ClickAt(320, 220);  // MULTIPLAYER
-    host.ClickAt(320, 290);  // HOST
+    ASSERT_TRUE(host.WaitForMainMenu());
+    ASSERT_TRUE(host.ClickAndWaitForChange(320, 220));  // MULTIPLAYER
+    ASSERT_TRUE(host.ClickAndWaitForChange(320, 290));  // HOST
     host.ClickAt(356, 248);  // the time limit, "5:00"
     for (int i = 0; i < 6; ++i) host.Key("BackSpace");
     host.Xdo("type --delay 120 0:20");
@@ -47,7 +48,8 @@ TEST(DeathmatchProcess, OneHostsFromTheScreensAnotherJoinsAndBothPlayToTheResult
     host.ClickAt(320, 331);  // START
     ASSERT_TRUE(host.WaitForLog("LevelManager::Loading level \"Arena\"", 30s)) << host.Log();
 
-    client.ClickAt(320, 220);  // MULTIPLAYER
+    ASSERT_TRUE(client.WaitForMainMenu());
+    ASSERT_TRUE(client.ClickAndWaitForChange(320, 220));  // MULTIPLAYER
     client.ClickAt(320, 213);  // JOIN 127.0.0.1
     ASSERT_TRUE(client.WaitForLog("{ClientMessageProc} Connection successful.", 30s)) << client.Log();
     ASSERT_TRUE(client.WaitForLog("LevelManager::Loading level \"Arena\"", 30s)) << client.Log();

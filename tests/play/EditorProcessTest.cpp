@@ -46,7 +46,7 @@ TEST(EditorProcess, TheNavigationMeshEditorBuildsExportsAndSavesThroughItsPanel)
 {
     PlayedGame play;
     ASSERT_TRUE(play.Started()) << play.Stderr();
-    play.Shot("editor_menu.png", [](const WindowPicture& p) { return p.Ok(); });
+    play.Shot("editor_menu.png", testsupport::ShowsMainMenu, 60s);
     play.ClickAt(320, 371);  // AI EDITOR
     // The panel lies dark along the bottom once the editor runs.
     play.Shot("ai_editor_start.png", [](const WindowPicture& p) { return Share(p, {20, 330, 600, 470}, Dark) > 0.3; }, 20s);
