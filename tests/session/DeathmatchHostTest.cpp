@@ -10,6 +10,8 @@
 #include "input/InputTypes.h"
 #include "session/net/Client.h"
 #include "session/net/SVEvents.h"
+#include "support/LevelData.h"
+#include "world/BinaryLevelFile.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
 
@@ -157,6 +159,53 @@ TEST_F(DeathmatchHostTest, TheEndOfTheMatchIsSentToTheClientsAtOnceAndGuaranteed
     EXPECT_TRUE(got);
     // Only once: later ticks send nothing more.
     m_session->Tick();
+}
+
+// A car put on a spawn point with its wheels in the ground is held there and cannot drive off:
+// every point the shipped matches use leaves each of the game's cars with all four wheels clear.
+TEST_F(DeathmatchHostTest, EveryShippedSpawnPointPutsEachCarsWheelsAboveTheGround)
+{
+    std::vector<Vehicle*> cars{CarOf(0)};
+    for (const char* model : {"buggy", "pickup"}) {
+        CopyGeneratedModel(model);
+        Vehicle* car = entities->NewVehicle();
+        ASSERT_NE(car, nullptr);
+        car->SetModelName(model);
+        entities->HandleAddEvent(600 + std::int32_t(cars.size()), car);
+        cars.push_back(car);
+    }
+    for (const char* name : {"Arena", "Test_Big", "DeathTest"}) {
+        SCOPED_TRACE(name);
+        std::FILE* file = std::fopen((std::string(QOR_SOURCE_DIR) + "/data/levels/" + name + ".dth").c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        DeathmatchFile match;
+        match.Read(file, name);
+        std::fclose(file);
+        BinaryLevelFile level;
+        ASSERT_TRUE(level.Load((testsupport::kGeneratedData / "levels" / (match.map + ".qor")).string()));
+        std::vector<Vector3> points = match.spawnPoints;
+        for (const Vector3& p : DeathmatchSession::BuiltInSpawnPoints())
+            if (const auto standing = DeathmatchSession::StandingSpawnPoint(level, p)) points.push_back(*standing);
+        for (Vehicle* car : cars) {
+            ASSERT_NE(car, nullptr);
+            CarPhysics& physics = car->GetCar();
+            ASSERT_EQ(physics.GetWheelCount(), 4u) << car->GetModelName();
+            for (const Vector3& p : points) {
+                car->Teleport(p, Matrix4{});
+                for (std::size_t i = 0; i < physics.GetWheelCount(); ++i) {
+                    Vector3 wheel;
+                    Matrix4 turn;
+                    physics.GetWheelTransform(i, wheel, turn);
+                    // The ground under the wheel, below the chassis: not below the wheel's own
+                    // centre, which may already stand under the surface.
+                    const auto ground = DeathmatchSession::GroundBelow(level, {wheel.x, p.y, wheel.z});
+                    ASSERT_TRUE(ground.has_value()) << p.x << " " << p.y << " " << p.z;
+                    EXPECT_GT(wheel.y - physics.GetWheel(i).sphere.GetRadius(), *ground + 0.05f)
+                        << car->GetModelName() << "'s wheel " << i << " at " << p.x << " " << p.y << " " << p.z;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DeathmatchHostTest, RespawnAllPutsEveryCarOnASpawnPoint)

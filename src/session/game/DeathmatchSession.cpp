@@ -226,6 +226,13 @@ void DeathmatchSession::UnloadLevel()
     m_levelLoaded = false;
 }
 
+std::optional<Vector3> DeathmatchSession::StandingSpawnPoint(const BinaryLevelFile& level, const Vector3& point)
+{
+    const std::optional<float> h = GroundBelow(level, point);
+    if (!h || point.y - *h > MaxHeightAboveGround) return std::nullopt;
+    return Vector3{point.x, std::max(point.y, *h + StandingHeight), point.z};
+}
+
 void DeathmatchSession::SetRules(int fragLimit, int timeLimitMs)
 {
     m_fragLimit = fragLimit;
@@ -240,11 +247,11 @@ void DeathmatchSession::AddDefaultSpawnPoints()
     const LevelManager* levels = LevelManager::Instance();
     const bool ground = m_levelLoaded && levels;
     for (const Vector3& point : BuiltInSpawnPoints()) {
-        if (ground) {
-            const std::optional<float> h = GroundBelow(levels->GetFile(), point);
-            if (!h || point.y - *h > MaxHeightAboveGround) continue;
+        if (!ground) {
+            m_spawnPoints.push_back(point);
+        } else if (const std::optional<Vector3> standing = StandingSpawnPoint(levels->GetFile(), point)) {
+            m_spawnPoints.push_back(*standing);
         }
-        m_spawnPoints.push_back(point);
     }
     if (m_spawnPoints.empty()) {
         // A level that none of them stands on: the cars come in where every car first appears.

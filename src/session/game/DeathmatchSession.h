@@ -54,6 +54,9 @@ public:
     // not above it by more than GroundTolerance).
     static constexpr float MaxHeightAboveGround = 30.0f;
     static constexpr float GroundTolerance = 3.0f;
+    // How high above the ground a car's chassis stands with every wheel clear of it (the game's
+    // cars hang their wheels up to about 3.4 below the chassis' centre).
+    static constexpr float StandingHeight = 4.0f;
 
     DeathmatchSession();
     ~DeathmatchSession() override;
@@ -65,6 +68,11 @@ public:
     // The height of the highest surface of the level straight below the point (none: nothing
     // below it).
     static std::optional<float> GroundBelow(const BinaryLevelFile& level, const Vector3& point);
+    // A built-in point as the level takes it: none when it does not stand on the level's ground,
+    // else the point, raised to StandingHeight above the ground where it lies lower (the points
+    // were set for smaller cars: a car put lower would start with its wheels in the ground and
+    // could not drive off).
+    static std::optional<Vector3> StandingSpawnPoint(const BinaryLevelFile& level, const Vector3& point);
 
     // Reads "data/levels/<name>.dth" and loads its level. False without a file (no message), for a
     // name that is not plain (logged) or when the file's level fails to load.

@@ -118,8 +118,10 @@ TEST(DeathmatchDataTest, ShippedSpawnPointsStandJustAboveTheGeneratedGround)
         for (const Vector3& p : file.spawnPoints) {
             const auto h = DeathmatchSession::GroundBelow(level, p);
             ASSERT_TRUE(h.has_value()) << p.x << " " << p.z;
+            // Low enough that a car does not fall far; that its wheels start clear of the ground
+            // is checked with the real cars (DeathmatchHostTest).
             EXPECT_GE(p.y - *h, 0.5f) << p.x << " " << p.z;
-            EXPECT_LE(p.y - *h, 4.0f) << p.x << " " << p.z;
+            EXPECT_LE(p.y - *h, 6.0f) << p.x << " " << p.z;
         }
         // Spawned cars must land on neither one another nor the level's crates and props.
         for (std::size_t i = 0; i < file.spawnPoints.size(); ++i) {
