@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "sound/SoundManager.h"
 #include "support/FileSizeLimit.h"
 #include "support/LevelData.h"
+#include "support/Screenshot.h"
 #include "ui/Desktop.h"
 #include "ui/DrawQuad.h"
 #include "ui/ListView.h"
@@ -125,13 +125,7 @@ protected:
         Device()->EndScene();
         return Read();
     }
-    void Shot(const char* name)
-    {
-        const fs::path shot = fs::path(QOR_RUN_DIR).parent_path() / "screenshots" / name;
-        fs::create_directories(shot.parent_path());
-        EXPECT_TRUE(m_graphics->SaveScreenshot(shot.string().c_str())) << shot;
-        std::cout << "[ screenshot ] " << shot.string() << std::endl;
-    }
+    void Shot(const char* name) { testsupport::SaveScreenshot(*m_graphics, name); }
 
     std::unique_ptr<Application> m_app;
     std::unique_ptr<Timer> m_timer;
