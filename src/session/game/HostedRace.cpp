@@ -13,6 +13,8 @@
 #include "platform/Window.h"
 #include "render/StandardRenderers.h"
 #include "session/game/GameTeardown.h"
+#include "session/game/HudStateManager.h"
+#include "session/game/PlayerManager.h"
 #include "sound/AmbientSoundEvent.h"
 #include "world/Vehicle.h"
 
@@ -83,8 +85,19 @@ void PushRaceHud(Camera& camera)
     }
 }
 
-void TearDownHostedRace()
+Vehicle* LocalRaceCar()
 {
+    const PlayerManager* players = PlayerManager::Instance();
+    return players ? dynamic_cast<Vehicle*>(players->GetLocalVehicle()) : nullptr;
+}
+
+void TearDownHostedRace(std::unique_ptr<HudStateManager>& hudStates)
+{
+    if (EventManager* events = EventManager::Instance()) events->ClearAll();
+    if (hudStates) {
+        hudStates->ChangeState(nullptr);
+        hudStates.reset();
+    }
     if (EntityManager* entities = EntityManager::Instance()) entities->Shutdown();
     if (RaceLevel* race = RaceLevel::Instance()) {
         race->UnloadLevel();
