@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenTestSupport.h"
 #include "app/Application.h"
 #include "app/EventManager.h"
 #include "app/Timer.h"
@@ -102,19 +103,10 @@ public:
     template <typename F, typename... Args>
     F& Open(bool covers, Args&&... args)
     {
-        auto form = std::make_unique<F>(std::forward<Args>(args)...);
-        F& ref = *form;
-        m_desktop->PushWindow(std::move(form), covers);
-        return ref;
+        return uitest::OpenForm<F>(covers, std::forward<Args>(args)...);
     }
 protected:
-    static void Press(Form& form, const char* control)
-    {
-        Widget* w = form.FindChild(control);
-        ASSERT_NE(w, nullptr) << control;
-        ASSERT_TRUE(w->GetOnClick()) << control;
-        w->Click();
-    }
+    static void Press(Form& form, const char* control) { uitest::PressControl(form, control); }
     // The windows over a cleared frame.
     std::vector<uint32_t> WindowsFrame()
     {
