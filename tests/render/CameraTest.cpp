@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ModelScene.h"
+#include "LevelScene.h"
 #include "app/Log.h"
 #include "math/MatrixHelpers.h"
 #include "platform/gfx/Device.h"
@@ -370,14 +370,7 @@ protected:
         return m_mesh->BuildFromLevel(nullptr, m_level->GetFile());
     }
 
-    float GroundAt(float x, float z)
-    {
-        CameraRayProbe& probe = CameraRayProbe::Shared();
-        probe.Aim({x, 1000, z}, {0, -1, 0});
-        const float hit = probe.Cast(m_mesh.get());
-        EXPECT_NE(hit, CameraRayProbe::kNoHit);
-        return 1000.0f - hit;
-    }
+    float GroundAt(float x, float z) { return modeltest::GroundAt(m_mesh.get(), x, z); }
 
     std::vector<uint32_t> Frame(Camera& camera, uint32_t clear = 0xFFFF00FFu)
     {

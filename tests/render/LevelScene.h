@@ -36,6 +36,17 @@ public:
     Geom* mesh = nullptr;
 };
 
+// The height of the mesh's surface under x, z, found by the camera's probe from high above; a
+// mesh with nothing there fails the test.
+inline float GroundAt(Geom* mesh, float x, float z)
+{
+    CameraRayProbe& probe = CameraRayProbe::Shared();
+    probe.Aim({x, 1000, z}, {0, -1, 0});
+    const float hit = probe.Cast(mesh);
+    EXPECT_NE(hit, CameraRayProbe::kNoHit);
+    return 1000.0f - hit;
+}
+
 class LevelSceneTest : public ModelSceneTest {
 protected:
     // The level with every texture and model of the build, the particles, the device with
@@ -96,15 +107,7 @@ protected:
         m_level.reset();
     }
 
-    // The height of the level's surface under x, z.
-    float GroundAt(float x, float z)
-    {
-        CameraRayProbe& probe = CameraRayProbe::Shared();
-        probe.Aim({x, 1000, z}, {0, -1, 0});
-        const float hit = probe.Cast(m_mesh.get());
-        EXPECT_NE(hit, CameraRayProbe::kNoHit);
-        return 1000.0f - hit;
-    }
+    float GroundAt(float x, float z) { return modeltest::GroundAt(m_mesh.get(), x, z); }
 
     std::string Shot(const std::string& name) { return testsupport::SaveScreenshot(*m_graphics, name); }
 
