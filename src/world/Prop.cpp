@@ -163,17 +163,9 @@ bool Prop::Spawn()
 
 void Prop::ReleaseEmitters()
 {
-    ParticleSystem* particles = ParticleSystem::Instance();
-    for (DirectedEmitter* emitter : m_emitters) {
-        // Only an emitter the system still runs for this prop is touched.
-        bool live = false;
-        for (std::size_t i = 0; particles && i < particles->EmitterCount() && !live; ++i)
-            live = particles->GetEmitter(i) == emitter;
-        if (!live || emitter->GetOwner() != this) continue;
-        emitter->SetOwner(nullptr);
-        emitter->SetInterval(0.0f);
-        emitter->SetLifetime(0.0f);
-    }
+    // Only an emitter the system still runs for this prop is touched.
+    for (DirectedEmitter* emitter : m_emitters)
+        if (DirectedEmitter* live = DirectedEmitter::Running(emitter, this)) live->LetGo();
     m_emitters.clear();
 }
 
