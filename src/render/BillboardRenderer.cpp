@@ -44,12 +44,7 @@ void BillboardRenderer::InitParticle(const BillboardEmission& record, BillboardP
 
 void BillboardRenderer::Emit(const EmissionRecord* record, std::uint32_t count)
 {
-    const auto* params = dynamic_cast<const BillboardEmission*>(record);
-    if (!params || count == 0) return;
-    const std::size_t first = m_particles.size();
-    m_particles.resize(first + count);
-    for (std::size_t i = first; i < m_particles.size(); ++i)
-        InitParticle(*params, m_particles[i]);
+    EmitInto<BillboardEmission>(m_particles, record, count, InitParticle);
 }
 
 void BillboardRenderer::Update(float dt)

@@ -29,3 +29,19 @@ void DirectedEmitter::Emit(std::uint32_t count)
     if (ParticleSystem* system = ParticleSystem::Instance())
         system->Emit(static_cast<std::uint32_t>(GetRendererIndex()), m_params, count);
 }
+
+DirectedEmitter* DirectedEmitter::Running(DirectedEmitter* emitter, const BEntity* owner)
+{
+    const ParticleSystem* particles = ParticleSystem::Instance();
+    if (!emitter || !particles) return nullptr;
+    for (std::size_t i = 0; i < particles->EmitterCount(); ++i)
+        if (particles->GetEmitter(i) == emitter) return emitter->GetOwner() == owner ? emitter : nullptr;
+    return nullptr;
+}
+
+void DirectedEmitter::LetGo()
+{
+    SetOwner(nullptr);
+    SetInterval(0.0f);
+    SetLifetime(0.0f);
+}

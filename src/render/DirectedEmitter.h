@@ -23,6 +23,13 @@ public:
     BEntity* GetOwner() const { return m_owner; }
     void SetOwner(BEntity* owner) { m_owner = owner; }
 
+    // The emitter when the particle system still runs it and it still follows owner; null
+    // otherwise. The system owns its emitters and may have deleted this one (a cleared system),
+    // so a kept pointer is looked for before it is touched.
+    static DirectedEmitter* Running(DirectedEmitter* emitter, const BEntity* owner);
+    // Lets go of the owner at once and ends at the system's next update.
+    void LetGo();
+
 protected:
     // Lifetime 0, interval 0, no owner; params is the kind's own record.
     explicit DirectedEmitter(EmissionParams& params);

@@ -167,16 +167,9 @@ void Font::SetDrawStates(Device& d) const
     d.SetRenderState(RenderState::VertexBlend, 0);
     d.SetRenderState(RenderState::FogEnable, 0);
     d.SetRenderState(RenderState::ColorWriteEnable, 15);
-    d.SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
-    d.SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
-    d.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-    d.SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
-    d.SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-    d.SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    SetTextureTimesDiffuse(d);
     d.SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
     d.SetTextureStageState(0, TextureStageState::TextureTransformFlags, 0);
-    d.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
-    d.SetTextureStageState(1, TextureStageState::AlphaOp, kTopDisable);
     d.SetSamplerState(0, SamplerState::MinFilter, kFilterPoint);
     d.SetSamplerState(0, SamplerState::MagFilter, kFilterPoint);
     d.SetSamplerState(0, SamplerState::MipFilter, kFilterNone);

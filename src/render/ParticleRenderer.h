@@ -30,6 +30,18 @@ public:
     static Vector3 EmissionDirection(const Vector3& axis, float spread);
 
 protected:
+    // count new particles at the end of the list, each set up by init from the record; a record
+    // that is not a Record makes none.
+    template <typename Record, typename List, typename Init>
+    static void EmitInto(List& list, const EmissionRecord* record, std::uint32_t count, Init init)
+    {
+        const auto* params = dynamic_cast<const Record*>(record);
+        if (!params || count == 0) return;
+        const std::size_t first = list.size();
+        list.resize(first + count);
+        for (std::size_t i = first; i < list.size(); ++i) init(*params, list[i]);
+    }
+
     // The lifetime rule every renderer follows, from the last particle to the first: an endless
     // particle is advanced; a living one is advanced and then ages by dt; a spent one is removed,
     // the last particle taking its place (so no list is ever compacted). onRemove is told before a

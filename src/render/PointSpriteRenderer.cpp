@@ -36,12 +36,7 @@ void PointSpriteRenderer::InitParticle(const EmissionParams& params, PointSprite
 
 void PointSpriteRenderer::Emit(const EmissionRecord* record, std::uint32_t count)
 {
-    const auto* params = dynamic_cast<const EmissionParams*>(record);
-    if (!params || count == 0) return;
-    const std::size_t first = m_particles.size();
-    m_particles.resize(first + count);
-    for (std::size_t i = first; i < m_particles.size(); ++i)
-        InitParticle(*params, m_particles[i]);
+    EmitInto<EmissionParams>(m_particles, record, count, InitParticle);
 }
 
 void PointSpriteRenderer::Update(float dt)

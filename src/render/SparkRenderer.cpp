@@ -58,12 +58,7 @@ void SparkRenderer::AdvanceSpark(SparkParticle& particle, float dt)
 
 void SparkRenderer::Emit(const EmissionRecord* record, std::uint32_t count)
 {
-    const auto* params = dynamic_cast<const EmissionParams*>(record);
-    if (!params || count == 0) return;
-    const std::size_t first = m_particles.size();
-    m_particles.resize(first + count);
-    for (std::size_t i = first; i < m_particles.size(); ++i)
-        InitParticle(*params, m_particles[i]);
+    EmitInto<EmissionParams>(m_particles, record, count, InitParticle);
 }
 
 void SparkRenderer::Update(float dt)

@@ -93,16 +93,9 @@ void Desktop::SetGuiRenderState(Device& d, int width, int height)
     d.SetRenderState(RenderState::AlphaTestEnable, 1);
     d.SetRenderState(RenderState::AlphaRef, 8);
     d.SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
-    d.SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
-    d.SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
-    d.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-    d.SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
-    d.SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-    d.SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    SetTextureTimesDiffuse(d);
     d.SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
     d.SetTextureStageState(0, TextureStageState::TextureTransformFlags, 0);
-    d.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
-    d.SetTextureStageState(1, TextureStageState::AlphaOp, kTopDisable);
     d.SetSamplerState(0, SamplerState::AddressU, kAddressClamp);
     d.SetSamplerState(0, SamplerState::AddressV, kAddressClamp);
     d.SetSamplerState(0, SamplerState::MagFilter, kFilterLinear);

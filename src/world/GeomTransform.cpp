@@ -10,7 +10,7 @@
 
 GeomTransform::~GeomTransform() { GeomTransform::Destroy(); }
 
-bool GeomTransform::Create(Space* space, std::unique_ptr<Geom> child)
+bool GeomTransform::CreateEmpty(Space* space)
 {
     GeomTransform::Destroy();
     dSpaceID spaceId = nullptr;
@@ -18,19 +18,15 @@ bool GeomTransform::Create(Space* space, std::unique_ptr<Geom> child)
     Adopt(dCreateGeomTransform(spaceId));
     dGeomTransformSetCleanup(GetId(), 0);
     dGeomTransformSetInfo(GetId(), 1);
-    return SetGeom(std::move(child));
+    return true;
 }
 
-bool GeomTransform::Create(Space* space, Geom* child)
+bool GeomTransform::Create(Space* space, std::unique_ptr<Geom> child)
 {
-    GeomTransform::Destroy();
-    dSpaceID spaceId = nullptr;
-    if (!BeginCreate(space, "GeomTransform::Create", spaceId)) return false;
-    Adopt(dCreateGeomTransform(spaceId));
-    dGeomTransformSetCleanup(GetId(), 0);
-    dGeomTransformSetInfo(GetId(), 1);
-    return SetGeom(child);
+    return CreateEmpty(space) && SetGeom(std::move(child));
 }
+
+bool GeomTransform::Create(Space* space, Geom* child) { return CreateEmpty(space) && SetGeom(child); }
 
 void GeomTransform::ClearGeom()
 {

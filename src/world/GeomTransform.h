@@ -34,6 +34,8 @@ public:
     void DetachChild(Geom& child);
 
 private:
+    // The transform's own geom made anew in the space (or in none), without a child.
+    bool CreateEmpty(Space* space);
     bool Attach(Geom* child);
 
     Geom* m_child = nullptr;

@@ -91,12 +91,7 @@ std::vector<DirectedEmitter*> ItemManager::LiveEmitters() const
 
 void ItemManager::Release()
 {
-    for (DirectedEmitter* emitter : LiveEmitters()) {
-        // Let go at once and end at the system's next update.
-        emitter->SetOwner(nullptr);
-        emitter->SetInterval(0.0f);
-        emitter->SetLifetime(0.0f);
-    }
+    for (DirectedEmitter* emitter : LiveEmitters()) emitter->LetGo();
     m_emitters.clear();
     for (ItemDef& item : m_items) item.emitter = nullptr;
 }

@@ -79,6 +79,37 @@ void StartShieldSound(ItemDef& item, Vehicle& vehicle, const ItemClock& clock)
     StopSoundLater(item.soundChannel, item, clock);
 }
 
+// A shield goes up on the car: its flag, and its sound for as long as it lasts.
+void UseShield(ItemDef& item, Vehicle& vehicle, const ItemClock& clock, std::uint8_t flag)
+{
+    vehicle.SetShieldFlags(vehicle.GetShieldFlags() | flag);
+    item.started = 0;
+    StartShieldSound(item, vehicle, clock);
+}
+
+// A shield's time runs down. Its change to one of the car's factors is made in its first frame
+// and taken back when the time is out, only if it was made; then the sound stops, the end is
+// logged (when it has a line) and the flag comes off. True when the shield is over.
+bool RunShield(ItemDef& item, Vehicle& vehicle, const ItemClock& clock, std::uint8_t flag,
+               float (Vehicle::*factor)() const, void (Vehicle::*setFactor)(float), float change,
+               const char* endLine)
+{
+    if (item.duration > 0.0f) {
+        item.duration -= FrameOf(clock);
+        if (!item.started) {
+            (vehicle.*setFactor)((vehicle.*factor)() + change);
+            item.started = 1;
+        }
+        return false;
+    }
+    if (item.started) (vehicle.*setFactor)((vehicle.*factor)() - change);
+    item.started = 0;
+    StopSound(item.soundChannel);
+    if (endLine) qlog::Write(endLine);
+    vehicle.SetShieldFlags(vehicle.GetShieldFlags() & ~flag);
+    return true;
+}
+
 }  // namespace
 
 // --- nitro --------------------------------------------------------------------------------------
@@ -142,53 +173,25 @@ bool UpdateHealthPack(ItemDef& item, Vehicle& vehicle, const ItemClock& clock)
 void UseAbsorbingShield(ItemDef& item, Vehicle& vehicle, const ItemClock& clock)
 {
     qlog::Write("Reducing Shield used.\n");
-    vehicle.SetShieldFlags(vehicle.GetShieldFlags() | Vehicle::AbsorbingShield);
-    item.started = 0;
-    StartShieldSound(item, vehicle, clock);
+    UseShield(item, vehicle, clock, Vehicle::AbsorbingShield);
 }
 
 bool UpdateAbsorbingShield(ItemDef& item, Vehicle& vehicle, const ItemClock& clock)
 {
-    if (item.duration > 0.0f) {
-        item.duration -= FrameOf(clock);
-        if (!item.started) {
-            vehicle.SetDamageFactor(vehicle.GetDamageFactor() - AbsorbingShieldCut);
-            item.started = 1;
-        }
-        return false;
-    }
-    StopSound(item.soundChannel);
-    // Only a shield that took effect gives its cut back.
-    if (item.started) vehicle.SetDamageFactor(vehicle.GetDamageFactor() + AbsorbingShieldCut);
-    item.started = 0;
-    qlog::Write("Shield Reduce end\n");
-    vehicle.SetShieldFlags(vehicle.GetShieldFlags() & ~Vehicle::AbsorbingShield);
-    return true;
+    return RunShield(item, vehicle, clock, Vehicle::AbsorbingShield, &Vehicle::GetDamageFactor,
+                     &Vehicle::SetDamageFactor, -AbsorbingShieldCut, "Shield Reduce end\n");
 }
 
 void UseReflectingShield(ItemDef& item, Vehicle& vehicle, const ItemClock& clock)
 {
     qlog::Write("Reflecting Shield used.\n");
-    vehicle.SetShieldFlags(vehicle.GetShieldFlags() | Vehicle::ReflectingShield);
-    item.started = 0;
-    StartShieldSound(item, vehicle, clock);
+    UseShield(item, vehicle, clock, Vehicle::ReflectingShield);
 }
 
 bool UpdateReflectingShield(ItemDef& item, Vehicle& vehicle, const ItemClock& clock)
 {
-    if (item.duration > 0.0f) {
-        item.duration -= FrameOf(clock);
-        if (!item.started) {
-            vehicle.SetReflectFactor(vehicle.GetReflectFactor() + ReflectingShieldShare);
-            item.started = 1;
-        }
-        return false;
-    }
-    if (item.started) vehicle.SetReflectFactor(vehicle.GetReflectFactor() - ReflectingShieldShare);
-    item.started = 0;
-    StopSound(item.soundChannel);
-    vehicle.SetShieldFlags(vehicle.GetShieldFlags() & ~Vehicle::ReflectingShield);
-    return true;
+    return RunShield(item, vehicle, clock, Vehicle::ReflectingShield, &Vehicle::GetReflectFactor,
+                     &Vehicle::SetReflectFactor, ReflectingShieldShare, nullptr);
 }
 
 // --- the shield wall ----------------------------------------------------------------------------

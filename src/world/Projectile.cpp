@@ -291,23 +291,12 @@ VisionSensor& Projectile::MakeVision()
 
 DirectedEmitter* Projectile::GetTrail() const
 {
-    // The particle system owns the trail and may have deleted it (a cleared system): only one it
-    // still holds, and still attached here, is touched.
-    ParticleSystem* particles = ParticleSystem::Instance();
-    if (!m_trail || !particles) return nullptr;
-    for (std::size_t i = 0; i < particles->EmitterCount(); ++i)
-        if (particles->GetEmitter(i) == m_trail) return m_trail->GetOwner() == this ? m_trail : nullptr;
-    return nullptr;
+    return DirectedEmitter::Running(m_trail, this);
 }
 
 void Projectile::DetachTrail()
 {
-    if (DirectedEmitter* trail = GetTrail()) {
-        // Let go at once and end at the system's next update.
-        trail->SetOwner(nullptr);
-        trail->SetInterval(0.0f);
-        trail->SetLifetime(0.0f);
-    }
+    if (DirectedEmitter* trail = GetTrail()) trail->LetGo();
     m_trail = nullptr;
 }
 

@@ -163,17 +163,9 @@ bool Prop::Spawn()
 
 void Prop::ReleaseEmitters()
 {
-    ParticleSystem* particles = ParticleSystem::Instance();
-    for (DirectedEmitter* emitter : m_emitters) {
-        // Only an emitter the system still runs for this prop is touched.
-        bool live = false;
-        for (std::size_t i = 0; particles && i < particles->EmitterCount() && !live; ++i)
-            live = particles->GetEmitter(i) == emitter;
-        if (!live || emitter->GetOwner() != this) continue;
-        emitter->SetOwner(nullptr);
-        emitter->SetInterval(0.0f);
-        emitter->SetLifetime(0.0f);
-    }
+    // Only an emitter the system still runs for this prop is touched.
+    for (DirectedEmitter* emitter : m_emitters)
+        if (DirectedEmitter* live = DirectedEmitter::Running(emitter, this)) live->LetGo();
     m_emitters.clear();
 }
 
@@ -191,7 +183,7 @@ void Prop::Release()
 
 void Prop::Update() { UpdateFor(GameFrameTime()); }
 
-void Prop::UpdateFor(float frameMs)
+void Prop::AdvanceFrame(float frameMs)
 {
     const float dt = std::isfinite(frameMs) && frameMs > 0.0f ? frameMs : 0.0f;
     if (dt > 0.0f) {
@@ -202,6 +194,11 @@ void Prop::UpdateFor(float frameMs)
     }
     m_hitSoundTimer += dt;
     UpdateMatrix();
+}
+
+void Prop::UpdateFor(float frameMs)
+{
+    AdvanceFrame(frameMs);
     if (m_geom && m_geom->GetId()) {
         BEntity::SetPosition(m_geom->GetPosition());
         BEntity::SetMatrix(m_geom->GetRotation());
@@ -218,17 +215,7 @@ void Prop::UpdateFor(float frameMs)
 
 void Prop::UpdateRemote() { UpdateRemoteFor(GameFrameTime()); }
 
-void Prop::UpdateRemoteFor(float frameMs)
-{
-    const float dt = std::isfinite(frameMs) && frameMs > 0.0f ? frameMs : 0.0f;
-    if (dt > 0.0f) {
-        ++m_contactStep;
-        for (auto it = m_contacts.begin(); it != m_contacts.end();)
-            it = it->second + 1 < m_contactStep ? m_contacts.erase(it) : std::next(it);
-    }
-    m_hitSoundTimer += dt;
-    UpdateMatrix();
-}
+void Prop::UpdateRemoteFor(float frameMs) { AdvanceFrame(frameMs); }
 
 bool Prop::IsNewContact(const BEntity& other)
 {

@@ -110,6 +110,9 @@ public:
     std::size_t GetEmitterCount() const { return m_emitters.size(); }
 
 private:
+    // What host and client alike do each frame: the contacts of steps gone by forgotten, the
+    // hit sound's timer and the draw matrix.
+    void AdvanceFrame(float frameMs);
     void AddHealth(int amount);
     void PushedBy(const BEntity& shot, float force, std::int32_t kind, const Vector3& position);
     void ReleaseEmitters();

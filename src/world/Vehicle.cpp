@@ -190,28 +190,14 @@ void Vehicle::CreateEmitters()
     m_fire = add(std::make_unique<FlareEmitter>(), {0.0f, 3.2f, 5.5f}, 1.5f, 0.0051f, 0.0051f, 250.0f, 0.0f);
 }
 
-DirectedEmitter* Vehicle::Live(DirectedEmitter* emitter) const
-{
-    // The particle system owns the emitters and may have deleted them (a cleared system): only
-    // one it still holds, and still attached to this car, is touched.
-    ParticleSystem* particles = ParticleSystem::Instance();
-    if (!emitter || !particles) return nullptr;
-    for (std::size_t i = 0; i < particles->EmitterCount(); ++i)
-        if (particles->GetEmitter(i) == emitter) return emitter->GetOwner() == this ? emitter : nullptr;
-    return nullptr;
-}
+DirectedEmitter* Vehicle::Live(DirectedEmitter* emitter) const { return DirectedEmitter::Running(emitter, this); }
 
 void Vehicle::ReleaseEmitters()
 {
     std::vector<DirectedEmitter*> mine = m_modelEmitters;
     mine.insert(mine.end(), {m_smoke, m_fire, m_dust[0], m_dust[1]});
     for (DirectedEmitter* emitter : mine) {
-        if (DirectedEmitter* live = Live(emitter)) {
-            // Let go at once and end at the system's next update.
-            live->SetOwner(nullptr);
-            live->SetInterval(0.0f);
-            live->SetLifetime(0.0f);
-        }
+        if (DirectedEmitter* live = Live(emitter)) live->LetGo();
     }
     m_modelEmitters.clear();
     m_smoke = m_fire = nullptr;

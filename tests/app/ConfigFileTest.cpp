@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Log.h"
 #include "support/FileSizeLimit.h"
+#include "support/GfxTestWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -23,14 +23,6 @@ class ConfigFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("qor-configfile-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
@@ -66,7 +58,8 @@ protected:
         return v;
     }
 
-    fs::path m_dir;
+    testsupport::TempDir m_temp;
+    fs::path m_dir = m_temp.Path();
     ConfigFile m_config;
 };
 

@@ -1,10 +1,10 @@
 #include "app/FileLister.h"
+#include "support/GfxTestWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,21 +18,15 @@ class FileListerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("qor-filelister-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(m_dir / "cars" / "sub.mdl");
         for (const char* name : {"b.mdl", "A.MDL", "c.Mdl", "two.part.mdl", "readme.txt", "mdl"})
             std::ofstream((m_dir / "cars" / name).string()) << "x";
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
 
     std::string Folder() const { return (m_dir / "cars").string() + "/"; }
 
-    fs::path m_dir;
+    testsupport::TempDir m_temp;
+    fs::path m_dir = m_temp.Path();
 };
 
 TEST_F(FileListerTest, ListsMatchesSortedWithoutRegardToCase)

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "platform/input/ScanCodes.h"
 #include "platform/input/ScriptedInput.h"
 #include "support/FileSizeLimit.h"
+#include "support/GfxTestWindow.h"
 
 namespace fs = std::filesystem;
 using platform::input::ScriptedInput;
@@ -28,8 +28,6 @@ class InputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("qor-input-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(m_dir / "data" / "config");
         m_oldDir = fs::current_path();
         fs::current_path(m_dir);
@@ -38,8 +36,6 @@ protected:
     {
         m_input.reset();
         fs::current_path(m_oldDir);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     void WriteBinds(const std::string& text) { std::ofstream("data/config/binds.txt", std::ios::binary) << text; }
@@ -65,7 +61,8 @@ protected:
         m_input->ReadBuffered();
     }
 
-    fs::path m_dir;
+    testsupport::TempDir m_temp;
+    fs::path m_dir = m_temp.Path();
     fs::path m_oldDir;
     ScriptedInput m_script;
     std::unique_ptr<InputManager> m_input;

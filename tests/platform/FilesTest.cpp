@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "support/FileSizeLimit.h"
+#include "support/GfxTestWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -25,17 +25,9 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device rd;
-        m_root = (fs::temp_directory_path() / ("qor-files-" + std::to_string(rd()) + std::to_string(rd())))
-                     .string();
         fs::create_directories(m_root + "/Data/Levels");
         fs::create_directories(m_root + "/Data/Config");
         std::ofstream(m_root + "/Data/Levels/Test.lvl") << "level";
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
     }
 
     static Names EntriesOf(const std::string& folder)
@@ -46,7 +38,8 @@ protected:
         return names;
     }
 
-    std::string m_root;
+    testsupport::TempDir m_temp;
+    std::string m_root = m_temp.Path().string();
 };
 
 TEST_F(FilesTest, ReadingMatchesEachFolderWithoutRegardToCase)

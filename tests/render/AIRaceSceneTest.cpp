@@ -1,21 +1,18 @@
 // Three computer opponents added by the hosting server, as the quick race adds them, racing round
 // Test_Big under the chase camera; screenshots saved under the build folder.
-#include "ModelScene.h"
+#include "LevelScene.h"
 
 #include "ai/AIRaceSupport.h"
 #include "app/Application.h"
 #include "render/Camera.h"
-#include "render/Font.h"
 #include "render/ParticleSystem.h"
 #include "session/SessionSupport.h"
-#include "support/LevelData.h"
 #include "world/EntityManager.h"
 #include "world/LevelManager.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,31 +21,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AIRaceSceneTest : public modeltest::ModelSceneTest, public session_test::HostFixture {
+class AIRaceSceneTest : public modeltest::LevelSceneTest, public session_test::HostFixture {
 protected:
     void SetUp() override
     {
-        modeltest::ModelSceneTest::SetUp();
-        if (IsSkipped()) return;
+        modeltest::LevelSceneTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         const fs::path data = m_dir.Path() / "data";
-        testsupport::CopyGeneratedLevel("Test_Big", data);
-        fs::copy(modeltest::kRunData / "Textures", data / "Textures",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy(modeltest::kRunData / "Models", data / "Models",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::copy_file(fs::path(QOR_SOURCE_DIR) / "data" / "levels" / "test.lvl", data / "levels" / "test.lvl",
                       fs::copy_options::overwrite_existing);
         ASSERT_TRUE(airace::InstallNavMesh(data));
-        m_particles = std::make_unique<ParticleSystem>();
-        ASSERT_TRUE(Start(true));
-        m_font = std::make_unique<Font>("Verdana", 10, Font::kBold);
-        m_font->BuildGlyphTexture(Device());
-        m_font->CreateDrawResources();
-        DefaultFont = m_font.get();
 
-        m_levels = std::make_unique<LevelManager>();
-        m_world = std::make_unique<PhysicsWorld>();
-        m_world->SetGravity(0, -58.8f, 0);
+        m_level = std::make_unique<LevelManager>();
+        MakePhysics();
         StartHost();
         m_race = std::make_unique<RaceLevel>();
         ASSERT_TRUE(m_race->Load("test"));
@@ -66,27 +51,9 @@ protected:
         m_race.reset();
         StopHost();
         Vehicle::SetGameLinks({});
-        m_world.reset();
-        m_levels.reset();
-        DefaultFont = nullptr;
-        m_font.reset();
-        m_particles.reset();
-        modeltest::ModelSceneTest::TearDown();
+        modeltest::LevelSceneTest::TearDown();
     }
 
-    void Shot(const std::string& name)
-    {
-        const fs::path folder = fs::path(QOR_RUN_DIR).parent_path() / "screenshots";
-        fs::create_directories(folder);
-        const std::string path = (folder / name).string();
-        EXPECT_TRUE(m_graphics->SaveScreenshot(path.c_str()));
-        std::cout << "[ screenshot ] " << path << std::endl;
-    }
-
-    std::unique_ptr<ParticleSystem> m_particles;
-    std::unique_ptr<Font> m_font;
-    std::unique_ptr<LevelManager> m_levels;
-    std::unique_ptr<PhysicsWorld> m_world;
     std::unique_ptr<RaceLevel> m_race;
 };
 

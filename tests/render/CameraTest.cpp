@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ModelScene.h"
+#include "LevelScene.h"
 #include "app/Log.h"
 #include "math/MatrixHelpers.h"
 #include "platform/gfx/Device.h"
@@ -23,6 +23,7 @@
 #include "render/CheckpointArrow.h"
 #include "render/Font.h"
 #include "support/LevelData.h"
+#include "support/Screenshot.h"
 #include "world/LevelManager.h"
 #include "world/LevelTriMeshGeom.h"
 
@@ -365,22 +366,11 @@ protected:
         m_level = std::make_unique<LevelManager>();
         if (!m_level->Load("Test_Big")) return false;
         // The level's collision mesh, as a race builds it.
-        std::vector<std::uint32_t> indices;
-        for (const TriangleGroup& g : m_level->Groups())
-            for (const FileTriangle& t : g.triangles) indices.insert(indices.end(), t.index.begin(), t.index.end());
         m_mesh = std::make_unique<LevelTriMeshGeom>();
-        const auto& vertices = m_level->Vertices();
-        return m_mesh->Build(nullptr, vertices.data(), sizeof(FileVertex), std::uint32_t(vertices.size()), indices);
+        return m_mesh->BuildFromLevel(nullptr, m_level->GetFile());
     }
 
-    float GroundAt(float x, float z)
-    {
-        CameraRayProbe& probe = CameraRayProbe::Shared();
-        probe.Aim({x, 1000, z}, {0, -1, 0});
-        const float hit = probe.Cast(m_mesh.get());
-        EXPECT_NE(hit, CameraRayProbe::kNoHit);
-        return 1000.0f - hit;
-    }
+    float GroundAt(float x, float z) { return modeltest::GroundAt(m_mesh.get(), x, z); }
 
     std::vector<uint32_t> Frame(Camera& camera, uint32_t clear = 0xFFFF00FFu)
     {
@@ -393,12 +383,7 @@ protected:
 
     std::string Shot(const std::string& name)
     {
-        const fs::path folder = fs::temp_directory_path() / "qor-screenshots";
-        fs::create_directories(folder);
-        const std::string path = (folder / name).string();
-        EXPECT_TRUE(m_graphics->SaveScreenshot(path.c_str()));
-        std::cout << "[ screenshot ] " << path << std::endl;
-        return path;
+        return testsupport::SaveScreenshot(*m_graphics, name, fs::temp_directory_path() / "qor-screenshots");
     }
 
     FakeWorld m_world;

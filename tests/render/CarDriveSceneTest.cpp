@@ -1,77 +1,33 @@
 // A car spawned on "Test_Big" and driven by a script under the chase camera, drawn as the game
 // draws a frame, with screenshots saved under the build folder.
-#include "ModelScene.h"
+#include "LevelScene.h"
 
 #include "app/Application.h"
 #include "render/Camera.h"
-#include "render/CameraRayProbe.h"
-#include "render/CameraWorld.h"
 #include "render/DirectedEmitter.h"
-#include "render/Font.h"
 #include "render/ParticleSystem.h"
-#include "support/LevelData.h"
 #include "world/EntityManager.h"
 #include "world/LevelManager.h"
-#include "world/LevelTriMeshGeom.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The running game as the camera sees it: the level mesh for its probe, no race.
-class LevelOnlyWorld : public CameraWorld {
-public:
-    Geom* LevelMesh() override { return mesh; }
-    bool IsRaceRunning() override { return false; }
-    int CheckpointCount() override { return 0; }
-    Vector3 CheckpointPosition(int) override { return ZeroVector; }
-    void DrawCheckpoint(int) override {}
-    void SetLocalAimMode(int) override {}
-    Geom* mesh = nullptr;
-};
-
-class CarDriveSceneTest : public modeltest::ModelSceneTest {
+class CarDriveSceneTest : public modeltest::LevelSceneTest {
 protected:
     void SetUp() override
     {
-        modeltest::ModelSceneTest::SetUp();
-        if (IsSkipped()) return;
-        testsupport::CopyGeneratedLevel("Test_Big", m_dir.Path() / "data");
-        fs::copy(modeltest::kRunData / "Textures", m_dir.Path() / "data" / "Textures",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy(modeltest::kRunData / "Models", m_dir.Path() / "data" / "Models",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        m_particles = std::make_unique<ParticleSystem>();
-        ASSERT_TRUE(Start(true));
-        m_font = std::make_unique<Font>("Verdana", 10, Font::kBold);
-        m_font->BuildGlyphTexture(Device());
-        m_font->CreateDrawResources();
-        DefaultFont = m_font.get();
-
+        modeltest::LevelSceneTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         m_level = std::make_unique<LevelManager>();
         ASSERT_TRUE(m_level->Load("Test_Big"));
-        m_physics = std::make_unique<PhysicsWorld>();
-        m_physics->SetGravity(0, -58.8f, 0);
-        // The level's collision mesh, as a race builds it.
-        std::vector<std::uint32_t> indices;
-        for (const TriangleGroup& g : m_level->Groups())
-            for (const FileTriangle& t : g.triangles) indices.insert(indices.end(), t.index.begin(), t.index.end());
-        m_mesh = std::make_unique<LevelTriMeshGeom>();
-        const auto& vertices = m_level->Vertices();
-        ASSERT_TRUE(m_mesh->Build(m_physics->GetSpace(), vertices.data(), sizeof(FileVertex),
-                                  std::uint32_t(vertices.size()), indices));
-        m_world.mesh = m_mesh.get();
-        Camera::SetWorld(&m_world);
+        MakePhysics();
+        ASSERT_NO_FATAL_FAILURE(BuildLevelMesh());
         m_entities = std::make_unique<EntityManager>();
 
         Vehicle::GameLinks links;
@@ -85,15 +41,8 @@ protected:
     void TearDown() override
     {
         Vehicle::SetGameLinks({});
-        Camera::SetWorld(nullptr);
         m_entities.reset();
-        m_mesh.reset();
-        m_physics.reset();
-        m_level.reset();
-        DefaultFont = nullptr;
-        m_font.reset();
-        m_particles.reset();
-        modeltest::ModelSceneTest::TearDown();
+        modeltest::LevelSceneTest::TearDown();
     }
 
     // One frame of the game at 16 ms: the step, the driver's inputs, the updates, the scene.
@@ -120,32 +69,7 @@ protected:
         for (int i = 0; i < int(seconds * 1000.0f / 16.0f); ++i) Frame(camera, car, mode, steer);
     }
 
-    float GroundAt(float x, float z)
-    {
-        CameraRayProbe& probe = CameraRayProbe::Shared();
-        probe.Aim({x, 1000, z}, {0, -1, 0});
-        const float hit = probe.Cast(m_mesh.get());
-        EXPECT_NE(hit, CameraRayProbe::kNoHit);
-        return 1000.0f - hit;
-    }
-
-    std::string Shot(const std::string& name)
-    {
-        const fs::path folder = fs::path(QOR_RUN_DIR).parent_path() / "screenshots";
-        fs::create_directories(folder);
-        const std::string path = (folder / name).string();
-        EXPECT_TRUE(m_graphics->SaveScreenshot(path.c_str()));
-        std::cout << "[ screenshot ] " << path << std::endl;
-        return path;
-    }
-
-    std::unique_ptr<ParticleSystem> m_particles;
-    std::unique_ptr<Font> m_font;
-    std::unique_ptr<LevelManager> m_level;
-    std::unique_ptr<PhysicsWorld> m_physics;
-    std::unique_ptr<LevelTriMeshGeom> m_mesh;
     std::unique_ptr<EntityManager> m_entities;
-    LevelOnlyWorld m_world;
     double m_time = 0.0;
 };
 

@@ -5,6 +5,7 @@
 #include "render/BinaryFile.h"
 #include "render/FileRecords.h"
 #include "render/LittleEndianWriter.h"
+#include "support/GfxTestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -208,16 +208,11 @@ class ModelFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("qor-modelfile-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_dir);
         qlog::SetLogStream(&m_log);
     }
     void TearDown() override
     {
         qlog::SetLogStream(nullptr);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     std::string WriteFile(const std::vector<std::uint8_t>& bytes, const std::string& name = "fixture.mdl")
@@ -246,7 +241,8 @@ protected:
         EXPECT_FALSE(Load(fixture, file)) << "accepted: " << reason;
     }
 
-    fs::path m_dir;
+    testsupport::TempDir m_temp;
+    fs::path m_dir = m_temp.Path();
     std::ostringstream m_log;
 };
 

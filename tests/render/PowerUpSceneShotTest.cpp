@@ -1,21 +1,17 @@
 // "Test_Big" loaded on a hosting process: its spawn points become crates and its placed objects
 // props. A car with both shields on raises a shield wall, knocks into the props and drives
 // through a crate; screenshots saved under the build folder.
-#include "ModelScene.h"
+#include "LevelScene.h"
 
 #include "app/Application.h"
 #include "app/EventManager.h"
 #include "render/Camera.h"
-#include "render/CameraWorld.h"
-#include "render/Font.h"
 #include "render/ParticleSystem.h"
 #include "session/net/Server.h"
-#include "support/LevelData.h"
 #include "world/Crate.h"
 #include "world/EntityManager.h"
 #include "world/ItemManager.h"
 #include "world/LevelManager.h"
-#include "world/LevelTriMeshGeom.h"
 #include "world/PhysicsWorld.h"
 #include "world/Prop.h"
 #include "world/Vehicle.h"
@@ -23,8 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -32,69 +26,29 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class LevelOnlyWorld : public CameraWorld {
-public:
-    Geom* LevelMesh() override { return mesh; }
-    bool IsRaceRunning() override { return false; }
-    int CheckpointCount() override { return 0; }
-    Vector3 CheckpointPosition(int) override { return ZeroVector; }
-    void DrawCheckpoint(int) override {}
-    void SetLocalAimMode(int) override {}
-    Geom* mesh = nullptr;
-};
-
-class PowerUpSceneShotTest : public modeltest::ModelSceneTest {
+class PowerUpSceneShotTest : public modeltest::LevelSceneTest {
 protected:
     void SetUp() override
     {
-        modeltest::ModelSceneTest::SetUp();
-        if (IsSkipped()) return;
-        testsupport::CopyGeneratedLevel("Test_Big", m_dir.Path() / "data");
-        fs::copy(modeltest::kRunData / "Textures", m_dir.Path() / "data" / "Textures",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy(modeltest::kRunData / "Models", m_dir.Path() / "data" / "Models",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        m_particles = std::make_unique<ParticleSystem>();
-        ASSERT_TRUE(Start(true));
-        m_font = std::make_unique<Font>("Verdana", 10, Font::kBold);
-        m_font->BuildGlyphTexture(Device());
-        m_font->CreateDrawResources();
-        DefaultFont = m_font.get();
-
+        modeltest::LevelSceneTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         m_events = std::make_unique<EventManager>();
-        m_physics = std::make_unique<PhysicsWorld>();
-        m_physics->SetGravity(0, -58.8f, 0);
+        MakePhysics();
         m_entities = std::make_unique<EntityManager>();
         m_server = std::make_unique<Server>();
         m_level = std::make_unique<LevelManager>();
         m_level->SetServerHandOver(Server::LevelHandOver());
         ASSERT_TRUE(m_level->Load("Test_Big"));
-        std::vector<std::uint32_t> indices;
-        for (const TriangleGroup& g : m_level->Groups())
-            for (const FileTriangle& t : g.triangles) indices.insert(indices.end(), t.index.begin(), t.index.end());
-        m_mesh = std::make_unique<LevelTriMeshGeom>();
-        const auto& vertices = m_level->Vertices();
-        ASSERT_TRUE(m_mesh->Build(m_physics->GetSpace(), vertices.data(), sizeof(FileVertex),
-                                  std::uint32_t(vertices.size()), indices));
-        m_world.mesh = m_mesh.get();
-        Camera::SetWorld(&m_world);
+        ASSERT_NO_FATAL_FAILURE(BuildLevelMesh());
     }
 
     void TearDown() override
     {
-        Camera::SetWorld(nullptr);
         m_entities.reset();
         m_server.reset();
-        m_mesh.reset();
-        m_level.reset();
-        m_physics.reset();
+        ReleaseLevel();
         m_events.reset();
-        DefaultFont = nullptr;
-        m_font.reset();
-        m_particles.reset();
-        modeltest::ModelSceneTest::TearDown();
+        modeltest::LevelSceneTest::TearDown();
     }
 
     // One host frame of 16 ms: events, the step, the car's controls, every entity, the scene.
@@ -142,25 +96,9 @@ protected:
         return found;
     }
 
-    std::string Shot(const std::string& name)
-    {
-        const fs::path folder = fs::path(QOR_RUN_DIR).parent_path() / "screenshots";
-        fs::create_directories(folder);
-        const std::string path = (folder / name).string();
-        EXPECT_TRUE(m_graphics->SaveScreenshot(path.c_str()));
-        std::cout << "[ screenshot ] " << path << std::endl;
-        return path;
-    }
-
-    std::unique_ptr<ParticleSystem> m_particles;
-    std::unique_ptr<Font> m_font;
     std::unique_ptr<EventManager> m_events;
-    std::unique_ptr<PhysicsWorld> m_physics;
     std::unique_ptr<EntityManager> m_entities;
     std::unique_ptr<Server> m_server;
-    std::unique_ptr<LevelManager> m_level;
-    std::unique_ptr<LevelTriMeshGeom> m_mesh;
-    LevelOnlyWorld m_world;
     double m_time = 0.0;
 };
 

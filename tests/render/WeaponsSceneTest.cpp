@@ -1,22 +1,17 @@
 // A car on "Test_Big" firing each of its eight weapons at a car ahead, hosted as the game hosts
 // it and drawn as the game draws a frame, with screenshots saved under the build folder.
-#include "ModelScene.h"
+#include "LevelScene.h"
 
 #include "app/Application.h"
 #include "app/EventManager.h"
 #include "app/Timer.h"
 #include "platform/Clock.h"
 #include "render/Camera.h"
-#include "render/CameraRayProbe.h"
-#include "render/CameraWorld.h"
-#include "render/Font.h"
 #include "render/ParticleSystem.h"
 #include "session/game/Player.h"
 #include "session/net/Server.h"
-#include "support/LevelData.h"
 #include "world/EntityManager.h"
 #include "world/LevelManager.h"
-#include "world/LevelTriMeshGeom.h"
 #include "world/PhysicsWorld.h"
 #include "world/Projectile.h"
 #include "world/Vehicle.h"
@@ -24,62 +19,25 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class LevelOnlyWorld : public CameraWorld {
-public:
-    Geom* LevelMesh() override { return mesh; }
-    bool IsRaceRunning() override { return false; }
-    int CheckpointCount() override { return 0; }
-    Vector3 CheckpointPosition(int) override { return ZeroVector; }
-    void DrawCheckpoint(int) override {}
-    void SetLocalAimMode(int) override {}
-    Geom* mesh = nullptr;
-};
-
-class WeaponsSceneTest : public modeltest::ModelSceneTest {
+class WeaponsSceneTest : public modeltest::LevelSceneTest {
 protected:
     void SetUp() override
     {
-        modeltest::ModelSceneTest::SetUp();
-        if (IsSkipped()) return;
-        testsupport::CopyGeneratedLevel("Test_Big", m_dir.Path() / "data");
-        fs::copy(modeltest::kRunData / "Textures", m_dir.Path() / "data" / "Textures",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy(modeltest::kRunData / "Models", m_dir.Path() / "data" / "Models",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        m_particles = std::make_unique<ParticleSystem>();
-        ASSERT_TRUE(Start(true));
-        m_font = std::make_unique<Font>("Verdana", 10, Font::kBold);
-        m_font->BuildGlyphTexture(Device());
-        m_font->CreateDrawResources();
-        DefaultFont = m_font.get();
-
+        modeltest::LevelSceneTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         platform::SetClockSource([this] { return m_clock; });
         m_timer = std::make_unique<Timer>();
         m_timer->SetRunning(true);
         m_events = std::make_unique<EventManager>();
         m_level = std::make_unique<LevelManager>();
         ASSERT_TRUE(m_level->Load("Test_Big"));
-        m_physics = std::make_unique<PhysicsWorld>();
-        m_physics->SetGravity(0, -58.8f, 0);
-        std::vector<std::uint32_t> indices;
-        for (const TriangleGroup& g : m_level->Groups())
-            for (const FileTriangle& t : g.triangles) indices.insert(indices.end(), t.index.begin(), t.index.end());
-        m_mesh = std::make_unique<LevelTriMeshGeom>();
-        const auto& vertices = m_level->Vertices();
-        ASSERT_TRUE(m_mesh->Build(m_physics->GetSpace(), vertices.data(), sizeof(FileVertex),
-                                  std::uint32_t(vertices.size()), indices));
-        m_world.mesh = m_mesh.get();
-        Camera::SetWorld(&m_world);
+        MakePhysics();
+        ASSERT_NO_FATAL_FAILURE(BuildLevelMesh());
         m_entities = std::make_unique<EntityManager>();
         m_server = std::make_unique<Server>();
         Vehicle::SetGameLinks({});
@@ -87,19 +45,13 @@ protected:
 
     void TearDown() override
     {
-        Camera::SetWorld(nullptr);
         m_entities.reset();
         m_server.reset();
-        m_mesh.reset();
-        m_physics.reset();
-        m_level.reset();
+        ReleaseLevel();
         m_events.reset();
         m_timer.reset();
         platform::ResetClockSource();
-        DefaultFont = nullptr;
-        m_font.reset();
-        m_particles.reset();
-        modeltest::ModelSceneTest::TearDown();
+        modeltest::LevelSceneTest::TearDown();
     }
 
     Vehicle* Car(const Vector3& at, const Vector3& forward)
@@ -114,15 +66,6 @@ protected:
         car->GetCar().SetVelocity(ZeroVector);
         car->SyncPoseFromChassis();
         return car;
-    }
-
-    float GroundAt(float x, float z)
-    {
-        CameraRayProbe& probe = CameraRayProbe::Shared();
-        probe.Aim({x, 1000, z}, {0, -1, 0});
-        const float hit = probe.Cast(m_mesh.get());
-        EXPECT_NE(hit, CameraRayProbe::kNoHit);
-        return 1000.0f - hit;
     }
 
     // One frame of the hosted game at 16 ms: clock, events, step, the driver's controls (the
@@ -150,16 +93,6 @@ protected:
         Device()->EndScene();
     }
 
-    std::string Shot(const std::string& name)
-    {
-        const fs::path folder = fs::path(QOR_RUN_DIR).parent_path() / "screenshots";
-        fs::create_directories(folder);
-        const std::string path = (folder / name).string();
-        EXPECT_TRUE(m_graphics->SaveScreenshot(path.c_str()));
-        std::cout << "[ screenshot ] " << path << std::endl;
-        return path;
-    }
-
     int LiveOfKind(std::int32_t kind) const
     {
         int n = 0;
@@ -168,17 +101,11 @@ protected:
         return n;
     }
 
-    std::unique_ptr<ParticleSystem> m_particles;
-    std::unique_ptr<Font> m_font;
     std::uint32_t m_clock = 1000;
     std::unique_ptr<Timer> m_timer;
     std::unique_ptr<EventManager> m_events;
-    std::unique_ptr<LevelManager> m_level;
-    std::unique_ptr<PhysicsWorld> m_physics;
-    std::unique_ptr<LevelTriMeshGeom> m_mesh;
     std::unique_ptr<EntityManager> m_entities;
     std::unique_ptr<Server> m_server;
-    LevelOnlyWorld m_world;
 };
 
 TEST_F(WeaponsSceneTest, ACarFiresEachWeaponAtACarAhead)

@@ -2,7 +2,7 @@
 
 #include "app/Timer.h"
 #include "input/InputManager.h"
-#include "render/ModelScene.h"
+#include "world/CarScene.h"
 #include "render/ParticleSystem.h"
 #include "session/net/Client.h"
 #include "session/net/SVEvents.h"
@@ -21,15 +21,13 @@ namespace {
 using namespace session_test;
 
 // A hosted game with real cars: the host's own and those of clients over the loopback address.
-class HostInputTest : public modeltest::ModelSceneTest, public HostFixture {
+class HostInputTest : public worldtest::CarSceneTest, public HostFixture {
 protected:
     void SetUp() override
     {
         ModelSceneTest::SetUp();
         if (IsSkipped()) return;
-        m_particles = std::make_unique<ParticleSystem>();
-        ASSERT_TRUE(Start(false));
-        for (const char* name : {"caddy", "turret"}) CopyGeneratedModel(name);
+        ASSERT_NO_FATAL_FAILURE(StartWithModels({"caddy", "turret"}));
         m_world = std::make_unique<PhysicsWorld>();
         StartHost();
         m_input = std::make_unique<InputManager>();
@@ -44,8 +42,7 @@ protected:
         m_client.reset();
         m_input.reset();
         m_world.reset();
-        m_particles.reset();
-        ModelSceneTest::TearDown();
+        CarSceneTest::TearDown();
     }
 
     Vehicle* CarOf(const Player* p) const
@@ -53,7 +50,6 @@ protected:
         return p ? dynamic_cast<Vehicle*>(entities->GetEntity(p->entityId)) : nullptr;
     }
 
-    std::unique_ptr<ParticleSystem> m_particles;
     std::unique_ptr<PhysicsWorld> m_world;
     std::unique_ptr<InputManager> m_input;
     std::unique_ptr<Client> m_client;

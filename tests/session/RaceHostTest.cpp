@@ -3,7 +3,7 @@
 #include "SessionSupport.h"
 
 #include "render/Camera.h"
-#include "render/ModelScene.h"
+#include "world/CarScene.h"
 #include "render/ParticleSystem.h"
 #include "session/game/RaceLevel.h"
 #include "world/PhysicsWorld.h"
@@ -15,15 +15,13 @@ namespace {
 
 using namespace session_test;
 
-class RaceHostTest : public modeltest::ModelSceneTest, public HostFixture {
+class RaceHostTest : public worldtest::CarSceneTest, public HostFixture {
 protected:
     void SetUp() override
     {
         ModelSceneTest::SetUp();
         if (IsSkipped()) return;
-        m_particles = std::make_unique<ParticleSystem>();
-        ASSERT_TRUE(Start(false));
-        for (const char* name : {"caddy", "turret"}) CopyGeneratedModel(name);
+        ASSERT_NO_FATAL_FAILURE(StartWithModels({"caddy", "turret"}));
         m_world = std::make_unique<PhysicsWorld>();
         StartHost();
         ASSERT_TRUE(server->InitializeLocalPlayer());
@@ -47,8 +45,7 @@ protected:
         StopHost();
         Vehicle::SetGameLinks({});
         m_world.reset();
-        m_particles.reset();
-        ModelSceneTest::TearDown();
+        CarSceneTest::TearDown();
     }
 
     Vehicle* CarOf(std::uint32_t networkId) const
@@ -57,7 +54,6 @@ protected:
         return p ? dynamic_cast<Vehicle*>(entities->GetEntity(p->entityId)) : nullptr;
     }
 
-    std::unique_ptr<ParticleSystem> m_particles;
     std::unique_ptr<PhysicsWorld> m_world;
     std::unique_ptr<RaceLevel> m_race;
     std::unique_ptr<Camera> m_camera;

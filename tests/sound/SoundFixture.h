@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SoundFileWriter.h"
+#include "support/GfxTestWindow.h"
 
 namespace soundtest {
 
@@ -20,8 +20,6 @@ class TempWorkDir {
 public:
     TempWorkDir()
     {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("qor-sound-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(m_dir / "data" / "Sounds");
         fs::create_directories(m_dir / "data" / "config");
         m_old = fs::current_path();
@@ -30,13 +28,12 @@ public:
     ~TempWorkDir()
     {
         fs::current_path(m_old);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
     const fs::path& Path() const { return m_dir; }
 
 private:
-    fs::path m_dir;
+    testsupport::TempDir m_temp;
+    fs::path m_dir = m_temp.Path();
     fs::path m_old;
 };
 

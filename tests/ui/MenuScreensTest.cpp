@@ -19,6 +19,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "ScreenTestSupport.h"
 #include "app/Application.h"
 #include "app/EventManager.h"
 #include "app/GameState.h"
@@ -116,24 +117,15 @@ public:
     template <typename F>
     F* Top()
     {
-        return dynamic_cast<F*>(Stack().GetTopWindow());
+        return uitest::TopForm<F>();
     }
     template <typename F, typename... Args>
     F& Open(Args&&... args)
     {
-        auto form = std::make_unique<F>(std::forward<Args>(args)...);
-        F& ref = *form;
-        Stack().PushWindow(std::move(form), true);
-        return ref;
+        return uitest::OpenForm<F>(true, std::forward<Args>(args)...);
     }
     // A plate of the form file clicked, as the mouse or Return clicks it.
-    static void Press(Form& form, const char* control)
-    {
-        Widget* w = form.FindChild(control);
-        ASSERT_NE(w, nullptr) << control << " in " << form.GetFileName();
-        ASSERT_TRUE(w->GetOnClick()) << control << " is bound to nothing";
-        w->Click();
-    }
+    static void Press(Form& form, const char* control) { uitest::PressControl(form, control); }
     // A handler that no control of the shipped forms names.
     static void Call(Form& form, const char* handler)
     {

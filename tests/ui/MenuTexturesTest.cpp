@@ -4,29 +4,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/gfx/Image.h"
-#include "platform/gfx/TextureLoader.h"
+#include "GeneratedTexture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-platform::gfx::Image Decode(const std::string& name)
-{
-    const fs::path path = fs::path(QOR_RUN_DIR) / "data" / "Textures" / name;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    platform::gfx::Image image;
-    std::string error;
-    EXPECT_TRUE(platform::gfx::DecodeImage(bytes.data(), bytes.size(), image, error)) << name << ": " << error;
-    return image;
-}
+platform::gfx::Image Decode(const std::string& name) { return uitest::DecodeGeneratedTexture(name); }
 
 // The texture names of the forms: a button's "Image" and an image's "Text".
 std::set<std::string> NamedTextures()

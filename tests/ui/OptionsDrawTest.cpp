@@ -6,11 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ScreenTestSupport.h"
 #include "app/Application.h"
 #include "app/EventManager.h"
 #include "app/Timer.h"
@@ -27,6 +27,7 @@
 #include "sound/SoundManager.h"
 #include "support/FileSizeLimit.h"
 #include "support/LevelData.h"
+#include "support/Screenshot.h"
 #include "ui/Desktop.h"
 #include "ui/DrawQuad.h"
 #include "ui/ListView.h"
@@ -102,19 +103,10 @@ public:
     template <typename F, typename... Args>
     F& Open(bool covers, Args&&... args)
     {
-        auto form = std::make_unique<F>(std::forward<Args>(args)...);
-        F& ref = *form;
-        m_desktop->PushWindow(std::move(form), covers);
-        return ref;
+        return uitest::OpenForm<F>(covers, std::forward<Args>(args)...);
     }
 protected:
-    static void Press(Form& form, const char* control)
-    {
-        Widget* w = form.FindChild(control);
-        ASSERT_NE(w, nullptr) << control;
-        ASSERT_TRUE(w->GetOnClick()) << control;
-        w->Click();
-    }
+    static void Press(Form& form, const char* control) { uitest::PressControl(form, control); }
     // The windows over a cleared frame.
     std::vector<uint32_t> WindowsFrame()
     {
@@ -125,13 +117,7 @@ protected:
         Device()->EndScene();
         return Read();
     }
-    void Shot(const char* name)
-    {
-        const fs::path shot = fs::path(QOR_RUN_DIR).parent_path() / "screenshots" / name;
-        fs::create_directories(shot.parent_path());
-        EXPECT_TRUE(m_graphics->SaveScreenshot(shot.string().c_str())) << shot;
-        std::cout << "[ screenshot ] " << shot.string() << std::endl;
-    }
+    void Shot(const char* name) { testsupport::SaveScreenshot(*m_graphics, name); }
 
     std::unique_ptr<Application> m_app;
     std::unique_ptr<Timer> m_timer;

@@ -11,6 +11,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "ScreenTestSupport.h"
 #include "app/Application.h"
 #include "app/EventManager.h"
 #include "app/GameState.h"
@@ -81,23 +82,14 @@ public:
     template <typename F>
     F* Top()
     {
-        return dynamic_cast<F*>(Stack().GetTopWindow());
+        return uitest::TopForm<F>();
     }
     template <typename F>
     F& Open()
     {
-        auto form = std::make_unique<F>();
-        F& ref = *form;
-        Stack().PushWindow(std::move(form), true);
-        return ref;
+        return uitest::OpenForm<F>(true);
     }
-    static void Press(Form& form, const char* control)
-    {
-        Widget* w = form.FindChild(control);
-        ASSERT_NE(w, nullptr) << control << " in " << form.GetFileName();
-        ASSERT_TRUE(w->GetOnClick()) << control << " is bound to nothing";
-        w->Click();
-    }
+    static void Press(Form& form, const char* control) { uitest::PressControl(form, control); }
     static ScrollBox& Box(Form& form, const char* name)
     {
         auto* box = form.FindChildAs<ScrollBox>(name);

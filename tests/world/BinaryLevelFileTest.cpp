@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "platform/Files.h"
 #include "render/LittleEndianWriter.h"
+#include "support/GfxTestWindow.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -19,7 +20,6 @@
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -284,16 +284,11 @@ class BinaryLevelFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("qor-level-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_dir);
         qlog::SetLogStream(&m_log);
     }
     void TearDown() override
     {
         qlog::SetLogStream(nullptr);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     std::string Write(const std::vector<std::uint8_t>& bytes, const std::string& name = "level.qor")
@@ -314,7 +309,8 @@ protected:
 
     std::string LastLog() const { return m_log.str(); }
 
-    fs::path m_dir;
+    testsupport::TempDir m_temp;
+    fs::path m_dir = m_temp.Path();
     std::ostringstream m_log;
 };
 

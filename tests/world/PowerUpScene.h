@@ -3,7 +3,7 @@
 // Cars, crates and props on a real graphics device (their models are the generated ones), in a
 // physics world of their own, with the entity manager, the particle system, the event queue and
 // a server that hosts nothing (its presence makes this process the host).
-#include "render/ModelScene.h"
+#include "CarScene.h"
 
 #include "app/EventManager.h"
 #include "math/MatrixHelpers.h"
@@ -43,17 +43,14 @@ private:
     std::int32_t m_kind;
 };
 
-class PowerUpSceneTest : public modeltest::ModelSceneTest {
+class PowerUpSceneTest : public worldtest::CarSceneTest {
 protected:
     void SetUp() override
     {
         ModelSceneTest::SetUp();
         if (IsSkipped()) return;
-        m_particles = std::make_unique<ParticleSystem>();
-        ASSERT_TRUE(Start(false));
-        for (const char* name : {"caddy", "turret", "crate", "RedCrate", "BlueCrate", "wall", "barrel", "fuelbarrel",
-                                 "woodbox", "pillar"})
-            CopyGeneratedModel(name);
+        ASSERT_NO_FATAL_FAILURE(StartWithModels(
+            {"caddy", "turret", "crate", "RedCrate", "BlueCrate", "wall", "barrel", "fuelbarrel", "woodbox", "pillar"}));
         m_events = std::make_unique<EventManager>();
         m_world = std::make_unique<PhysicsWorld>();
         m_entities = std::make_unique<EntityManager>();
@@ -72,8 +69,7 @@ protected:
         m_server.reset();
         m_world.reset();
         m_events.reset();
-        m_particles.reset();
-        ModelSceneTest::TearDown();
+        CarSceneTest::TearDown();
     }
 
     // A car made and added as the server does it, standing at a place facing along forward.
@@ -88,16 +84,6 @@ protected:
         v = static_cast<Vehicle*>(m_entities->GetEntity(id));
         if (v) Place(*v, at, forward, ZeroVector);
         return v;
-    }
-
-    static void Place(Vehicle& v, const Vector3& at, const Vector3& forward, const Vector3& velocity)
-    {
-        Matrix4 r;
-        r.SetBasis(forward, UnitY);
-        v.GetCar().SetPosition(at);
-        v.GetCar().SetRotation(r);
-        v.GetCar().SetVelocity(velocity);
-        v.SyncPoseFromChassis();
     }
 
     // A prop set up, registered and added at the next dispatch; null when it did not make it.
@@ -126,7 +112,6 @@ protected:
         return dynamic_cast<Crate*>(m_entities->GetEntity(id));
     }
 
-    std::unique_ptr<ParticleSystem> m_particles;
     std::unique_ptr<EventManager> m_events;
     std::unique_ptr<PhysicsWorld> m_world;
     std::unique_ptr<EntityManager> m_entities;

@@ -1,6 +1,6 @@
 // The vehicle on a real graphics device (its models are drawable ones), in a physics world of its
 // own with the entity manager and the particle system.
-#include "render/ModelScene.h"
+#include "CarScene.h"
 
 #include "math/ByteStreamReader.h"
 #include "math/ByteStreamWriter.h"
@@ -60,15 +60,13 @@ public:
     std::vector<std::int32_t> contacts;
 };
 
-class VehicleTest : public modeltest::ModelSceneTest {
+class VehicleTest : public worldtest::CarSceneTest {
 protected:
     void SetUp() override
     {
         ModelSceneTest::SetUp();
         if (IsSkipped()) return;
-        m_particles = std::make_unique<ParticleSystem>();
-        ASSERT_TRUE(Start(false));
-        for (const char* name : {"caddy", "buggy", "turret"}) CopyGeneratedModel(name);
+        ASSERT_NO_FATAL_FAILURE(StartWithModels({"caddy", "buggy", "turret"}));
         m_world = std::make_unique<PhysicsWorld>();
         m_entities = std::make_unique<EntityManager>();
         Vehicle::SetGameLinks({});
@@ -80,8 +78,7 @@ protected:
         m_entities.reset();
         m_sound.reset();
         m_world.reset();
-        m_particles.reset();
-        ModelSceneTest::TearDown();
+        CarSceneTest::TearDown();
     }
 
     // A vehicle made and added as the server does it.
@@ -94,18 +91,6 @@ protected:
         const std::int32_t id = m_nextId++;
         m_entities->HandleAddEvent(id, v);
         return static_cast<Vehicle*>(m_entities->GetEntity(id));
-    }
-
-    // A car at a place, facing along forward (level), moving with a velocity; its pose fields
-    // copied from the chassis as the input handling does.
-    static void Place(Vehicle& v, const Vector3& at, const Vector3& forward, const Vector3& velocity)
-    {
-        Matrix4 r;
-        r.SetBasis(forward, UnitY);
-        v.GetCar().SetPosition(at);
-        v.GetCar().SetRotation(r);
-        v.GetCar().SetVelocity(velocity);
-        v.SyncPoseFromChassis();
     }
 
     // Car models over the caddy's wheels: "onebox" of one box, "threebox" of the same box cut
@@ -135,7 +120,6 @@ protected:
         WriteModel(name, recipe);
     }
 
-    std::unique_ptr<ParticleSystem> m_particles;
     std::unique_ptr<PhysicsWorld> m_world;
     std::unique_ptr<EntityManager> m_entities;
     std::unique_ptr<SoundManager> m_sound;

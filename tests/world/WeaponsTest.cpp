@@ -1,6 +1,6 @@
 // Weapons, projectiles and blasts in a small world of the real physics: a floor, walls and cars
 // made and removed through the host as the game does it, with the game clock driven by hand.
-#include "render/ModelScene.h"
+#include "CarScene.h"
 
 #include "PhysicsTestSupport.h"
 #include "ai/VisionSensor.h"
@@ -36,16 +36,13 @@ namespace {
 
 constexpr std::uint32_t FireBit = 1u << 5;
 
-class WeaponsTest : public modeltest::ModelSceneTest {
+class WeaponsTest : public worldtest::CarSceneTest {
 protected:
     void SetUp() override
     {
         ModelSceneTest::SetUp();
         if (IsSkipped()) return;
-        m_particles = std::make_unique<ParticleSystem>();
-        ASSERT_TRUE(Start(false));
-        for (const char* name : {"caddy", "turret", "rocket", "small_rocket", "grenade", "mine", "dirt"})
-            CopyGeneratedModel(name);
+        ASSERT_NO_FATAL_FAILURE(StartWithModels({"caddy", "turret", "rocket", "small_rocket", "grenade", "mine", "dirt"}));
         platform::SetClockSource([this] { return m_clock; });
         m_timer = std::make_unique<Timer>();
         m_timer->SetRunning(true);
@@ -68,8 +65,7 @@ protected:
         m_events.reset();
         m_timer.reset();
         platform::ResetClockSource();
-        m_particles.reset();
-        ModelSceneTest::TearDown();
+        CarSceneTest::TearDown();
     }
 
     // One frame of a hosted game: the clock, the events (adds and removals), the step, every
@@ -165,7 +161,6 @@ protected:
         return p;
     }
 
-    std::unique_ptr<ParticleSystem> m_particles;
     std::uint32_t m_clock = 1000;
     std::unique_ptr<Timer> m_timer;
     std::unique_ptr<EventManager> m_events;

@@ -4,6 +4,7 @@
 
 #include "ai/RouteTable.h"
 #include "ai/editor/EditorMeshLists.h"
+#include "ai/editor/EditorTeardown.h"
 #include "app/Application.h"
 #include "app/EventManager.h"
 #include "app/Log.h"
@@ -18,16 +19,14 @@
 #include "render/Camera.h"
 #include "render/CameraTarget.h"
 #include "render/GraphicsDevice.h"
-#include "render/ModelManager.h"
 #include "render/ParticleSystem.h"
+#include "world/BEntity.h"
 #include "render/StandardRenderers.h"
 #include "session/game/PlayerManager.h"
-#include "session/net/Client.h"
 #include "session/net/SendControlsEvent.h"
 #include "session/net/Server.h"
 #include "sound/SoundManager.h"
 #include "world/CollisionCategory.h"
-#include "world/EntityManager.h"
 #include "world/LevelManager.h"
 #include "world/PhysicsWorld.h"
 
@@ -157,18 +156,7 @@ void AIState::Exit()
     m_levelMesh.Destroy();
     m_pickRay.reset();
     Clear();
-    if (EventManager* events = EventManager::Instance()) events->CancelByTag(EventClock::Real, 4);
-    if (EntityManager* entities = EntityManager::Instance()) entities->Shutdown();
-    if (ParticleSystem* particles = ParticleSystem::Instance()) particles->Clear();
-    if (LevelManager* levels = LevelManager::Instance()) levels->Unload();
-    if (ModelManager* models = ModelManager::Instance()) models->ReleaseAll();
-    if (PlayerManager* players = PlayerManager::Instance()) players->Clear();
-    if (SoundManager* sound = SoundManager::Instance()) sound->UnloadAll();
-    if (Client* client = Client::Instance()) client->Close();
-    if (Server* server = Server::Instance()) {
-        server->Close();
-        delete server;
-    }
+    EndEditorGame();
     m_world.reset();
     m_camera.reset();
     platform::ShowCursor(false);

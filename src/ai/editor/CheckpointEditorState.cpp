@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ai/editor/EditorTeardown.h"
 #include "app/Application.h"
 #include "app/EventManager.h"
 #include "app/Log.h"
@@ -11,11 +12,9 @@
 #include "platform/gfx/Device.h"
 #include "platform/input/Cursor.h"
 #include "render/GraphicsDevice.h"
-#include "render/ModelManager.h"
 #include "render/ParticleSystem.h"
 #include "render/StandardRenderers.h"
 #include "session/game/InGameFrame.h"
-#include "session/game/PlayerManager.h"
 #include "session/net/Client.h"
 #include "session/net/SendControlsEvent.h"
 #include "session/net/Server.h"
@@ -25,7 +24,6 @@
 #include "ui/Form.h"
 #include "ui/hud/HUD.h"
 #include "world/CollisionCategory.h"
-#include "world/EntityManager.h"
 #include "world/LevelManager.h"
 #include "world/PhysicsWorld.h"
 
@@ -90,18 +88,7 @@ void CheckpointEditorState::Exit()
 {
     m_levelMesh.Destroy();
     m_editor.Clear(true);
-    if (EventManager* events = EventManager::Instance()) events->CancelByTag(EventClock::Real, 4);
-    if (EntityManager* entities = EntityManager::Instance()) entities->Shutdown();
-    if (ParticleSystem* particles = ParticleSystem::Instance()) particles->Clear();
-    if (LevelManager* levels = LevelManager::Instance()) levels->Unload();
-    if (ModelManager* models = ModelManager::Instance()) models->ReleaseAll();
-    if (PlayerManager* players = PlayerManager::Instance()) players->Clear();
-    if (SoundManager* sound = SoundManager::Instance()) sound->UnloadAll();
-    if (Client* client = Client::Instance()) client->Close();
-    if (Server* server = Server::Instance()) {
-        server->Close();
-        delete server;
-    }
+    EndEditorGame();
     m_world.reset();
     if (gui::Desktop* desktop = gui::Desktop::Instance()) desktop->PopAll(true);
     m_running = false;

@@ -24,16 +24,9 @@ constexpr std::uint32_t kMaxGeneration = 0x7FFFFF;  // keeps handles positive
 constexpr int kStereoSources = 4;
 constexpr auto kServicePeriod = std::chrono::milliseconds(10);
 
-struct Sample {
+// A loaded sample: its buffer and what it plays with.
+struct Sample : SampleInfo {
     ALuint buffer = 0;
-    std::uint32_t frames = 0;
-    int rate = 0;
-    bool loop = false;
-    int frequency = 0;
-    int volume = 255;
-    int priority = 128;
-    float minDistance = 1.0f;
-    float maxDistance = 1e9f;
 };
 
 struct Channel {
@@ -419,7 +412,7 @@ bool AudioSystem::GetSampleInfo(SampleHandle handle, SampleInfo& info) const
     const auto it = m_impl->samples.find(handle);
     if (it == m_impl->samples.end()) return false;
     const Sample& s = it->second;
-    info = SampleInfo{s.frames, s.rate, s.loop, s.frequency, s.volume, s.priority, s.minDistance, s.maxDistance};
+    info = static_cast<const SampleInfo&>(s);
     return true;
 }
 

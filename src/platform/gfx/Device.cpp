@@ -1366,4 +1366,16 @@ Result Device::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uin
                 m_streamIbo, format, 0, true);
 }
 
+void SetTextureTimesDiffuse(Device& d)
+{
+    d.SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
+    d.SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    d.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+    d.SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
+    d.SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    d.SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    d.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+    d.SetTextureStageState(1, TextureStageState::AlphaOp, kTopDisable);
+}
+
 }  // namespace platform::gfx

@@ -244,4 +244,8 @@ private:
     std::unordered_map<uint64_t, Texture*> m_textures;
 };
 
+// Stage 0 gives the texture times the vertex colour, in colour and alpha alike, and stage 1 is
+// off: how the interface, the fonts and the panels draw their textured quads.
+void SetTextureTimesDiffuse(Device& d);
+
 }  // namespace platform::gfx

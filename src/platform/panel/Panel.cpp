@@ -324,14 +324,7 @@ void Panel::Draw()
     d.SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
     d.SetRenderState(RenderState::FillMode, kFillSolid);
     d.SetRenderState(RenderState::ScissorTestEnable, 1);
-    d.SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
-    d.SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
-    d.SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-    d.SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
-    d.SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-    d.SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
-    d.SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
-    d.SetTextureStageState(1, TextureStageState::AlphaOp, kTopDisable);
+    SetTextureTimesDiffuse(d);
     d.SetSamplerState(0, SamplerState::AddressU, kAddressClamp);
     d.SetSamplerState(0, SamplerState::AddressV, kAddressClamp);
     d.SetSamplerState(0, SamplerState::MagFilter, kFilterLinear);

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "app/Application.h"
-#include "app/EventManager.h"
 #include "app/Log.h"
 #include "app/MenuState.h"
 #include "app/ScreenHooks.h"
@@ -14,7 +13,6 @@
 #include "session/game/HudStateManager.h"
 #include "session/game/HudSubStates.h"
 #include "session/game/InGameFrame.h"
-#include "session/game/PlayerManager.h"
 #include "session/game/RaceLevel.h"
 #include "session/game/HostedRace.h"
 #include "session/net/Server.h"
@@ -32,12 +30,6 @@ constexpr RaceOpponent kOpponents[] = {{1, "Harrowgeld"}, {2, "Tolven"}, {3, "Ma
 // A deep blue night, an ember flash, a long teal dusk and a rose flash.
 const ColorKey kCareerKeys[] = {
     {0, 0, 100, 20000.0f}, {240, 100, 0, 1000.0f}, {0, 240, 240, 25000.0f}, {240, 100, 100, 2000.0f}};
-
-Vehicle* LocalCar()
-{
-    const PlayerManager* players = PlayerManager::Instance();
-    return players ? dynamic_cast<Vehicle*>(players->GetLocalVehicle()) : nullptr;
-}
 
 }  // namespace
 
@@ -117,7 +109,7 @@ void CareerRaceState::Update()
 
 void CareerRaceState::Exit()
 {
-    const Vehicle* car = LocalCar();
+    const Vehicle* car = LocalRaceCar();
     const RaceLevel* race = RaceLevel::Instance();
     if (m_running && car && !UpdateCareerRecord(m_record, car, race))
         qlog::Printf("ERROR: {CareerRaceState::Exit} The career file of \"%s\" could not be written.\n",
@@ -125,11 +117,6 @@ void CareerRaceState::Exit()
     const RaceResults results = ResultsFor(car, race);
     m_running = false;
 
-    if (EventManager* events = EventManager::Instance()) events->ClearAll();
-    if (m_hudStates) {
-        m_hudStates->ChangeState(nullptr);
-        m_hudStates.reset();
-    }
-    TearDownHostedRace();
+    TearDownHostedRace(m_hudStates);
     if (ScreenHooks::returnToCareer) ScreenHooks::returnToCareer(results);
 }

@@ -29,12 +29,6 @@ constexpr const char* kNavigationMesh = "navMesh.mesh";
 
 bool KeyIs(const char* line, const char* key) { return strncasecmp(line, key, std::strlen(key)) == 0; }
 
-bool IsEntryLine(const std::string& line)
-{
-    const char* text = SkipSpaces(line.c_str());
-    return *text != '\0' && *text != '#';
-}
-
 Space* WorldSpace()
 {
     PhysicsWorld* world = PhysicsWorld::Instance();
@@ -92,18 +86,7 @@ void DeathmatchFile::Read(std::FILE* file, std::string_view name)
         } else if (KeyIs(line, "COLORS")) {
             hasColors = true;
             colorKeys.clear();
-            const int count = ReadTextInt(value);
-            std::string entry;
-            bool tooLong = false;
-            for (int i = 0; i < count && lines.NextCounted(entry, tooLong); ++i) {
-                if (tooLong || !IsEntryLine(entry)) continue;
-                const char* text = entry.c_str();
-                const int r = ReadTextInt(text);
-                const int g = ReadTextInt(text);
-                const int b = ReadTextInt(text);
-                const int duration = ReadTextInt(text);
-                colorKeys.emplace_back(r, g, b, static_cast<float>(duration));
-            }
+            ReadColorKeys(lines, ReadTextInt(value), colorKeys);
         }
     }
 }

@@ -14,11 +14,11 @@
 #include "input/InputTypes.h"
 #include "platform/gfx/Device.h"
 #include "render/GraphicsDevice.h"
-#include "render/ModelManager.h"
 #include "render/ParticleSystem.h"
 #include "render/StandardRenderers.h"
 #include "session/game/DeathmatchHooks.h"
 #include "session/game/DeathmatchSession.h"
+#include "session/game/GameTeardown.h"
 #include "session/game/HudStateManager.h"
 #include "session/game/HudSubStates.h"
 #include "session/game/PlayerManager.h"
@@ -31,7 +31,6 @@
 #include "sound/SoundManager.h"
 #include "ui/Desktop.h"
 #include "world/EntityManager.h"
-#include "world/LevelManager.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
 
@@ -356,11 +355,7 @@ void DeathmatchServerState::Exit()
     if (session) session->UnloadLevel();
     DeathmatchGame::ReleaseSession();
     if (EntityManager* entities = EntityManager::Instance()) entities->Shutdown();
-    if (ParticleSystem* particles = ParticleSystem::Instance()) particles->Clear();
-    if (LevelManager* levels = LevelManager::Instance()) levels->Unload();
-    if (ModelManager* models = ModelManager::Instance()) models->ReleaseAll();
-    if (PlayerManager* registry = PlayerManager::Instance()) registry->Clear();
-    if (SoundManager* sound = SoundManager::Instance()) sound->UnloadAll();
+    ReleaseGameResources();
     if (Server::Instance()) {
         DeathmatchGame::ReleaseServer();
     } else if (Client* client = Client::Instance()) {

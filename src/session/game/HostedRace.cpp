@@ -12,12 +12,12 @@
 #include "app/Timer.h"
 #include "platform/Window.h"
 #include "render/StandardRenderers.h"
+#include "session/game/GameTeardown.h"
+#include "session/game/HudStateManager.h"
+#include "session/game/PlayerManager.h"
 #include "sound/AmbientSoundEvent.h"
 #include "world/Vehicle.h"
 
-#include "render/ModelManager.h"
-#include "render/ParticleSystem.h"
-#include "session/game/PlayerManager.h"
 #include "session/game/RaceLevel.h"
 #include "session/net/Client.h"
 #include "session/net/Server.h"
@@ -25,7 +25,6 @@
 #include "ui/Desktop.h"
 #include "ui/hud/HUD.h"
 #include "world/EntityManager.h"
-#include "world/LevelManager.h"
 #include "world/PhysicsWorld.h"
 
 namespace {
@@ -86,24 +85,28 @@ void PushRaceHud(Camera& camera)
     }
 }
 
-void TearDownHostedRace()
+Vehicle* LocalRaceCar()
 {
+    const PlayerManager* players = PlayerManager::Instance();
+    return players ? dynamic_cast<Vehicle*>(players->GetLocalVehicle()) : nullptr;
+}
+
+void TearDownHostedRace(std::unique_ptr<HudStateManager>& hudStates)
+{
+    if (EventManager* events = EventManager::Instance()) events->ClearAll();
+    if (hudStates) {
+        hudStates->ChangeState(nullptr);
+        hudStates.reset();
+    }
     if (EntityManager* entities = EntityManager::Instance()) entities->Shutdown();
     if (RaceLevel* race = RaceLevel::Instance()) {
         race->UnloadLevel();
         delete race;
     }
-    if (ParticleSystem* particles = ParticleSystem::Instance()) particles->Clear();
-    if (LevelManager* levels = LevelManager::Instance()) levels->Unload();
-    if (ModelManager* models = ModelManager::Instance()) models->ReleaseAll();
-    if (PlayerManager* players = PlayerManager::Instance()) players->Clear();
-    if (SoundManager* sound = SoundManager::Instance()) sound->UnloadAll();
+    ReleaseGameResources();
     if (Client* client = Client::Instance()) client->Close();
     delete PhysicsWorld::Instance();
-    if (Server* server = Server::Instance()) {
-        server->Close();
-        delete server;
-    }
+    CloseLocalServer();
     if (gui::Desktop* desktop = gui::Desktop::Instance()) {
         // The chat window is the HUD's own: it comes off the stack (and the keys unfreeze) before
         // the stack is emptied.

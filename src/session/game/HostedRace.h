@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 class Camera;
 class GameState;
+class HudStateManager;
 class RaceLevel;
+class Vehicle;
 
 // What every race hosted in this process (the quick race, the time trial, the career race) does
 // alike at its start and end; each mode adds its own around these.
@@ -29,7 +32,11 @@ void SetUpRaceGrid(Camera& camera, std::span<const RaceOpponent> opponents);
 // The HUD over the race, covering, with the state's camera; then the game clock runs.
 void PushRaceHud(Camera& camera);
 
-// What every hosted race takes down at its end, after the events and the HUD sub-states: the
-// entities, the race level, particles, the level, models, players, sounds, the client, the physics
-// world and the server; then the window stack is emptied (deferred), the HUD's chat first.
-void TearDownHostedRace();
+// The local player's car; null without one.
+Vehicle* LocalRaceCar();
+
+// What every hosted race takes down at its end: the events, the HUD sub-states (the current one
+// told to leave first), the entities, the race level, particles, the level, models, players,
+// sounds, the client, the physics world and the server; then the window stack is emptied
+// (deferred), the HUD's chat first.
+void TearDownHostedRace(std::unique_ptr<HudStateManager>& hudStates);

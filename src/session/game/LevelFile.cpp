@@ -24,12 +24,6 @@ std::FILE* OpenTextFile(const std::string& path)
     return platform::OpenFile(path, "r");
 }
 
-bool IsEntryLine(const std::string& line)
-{
-    const char* text = SkipSpaces(line.c_str());
-    return *text != '\0' && *text != '#';
-}
-
 }  // namespace
 
 LevelFile::LevelFile(std::string_view levelName)
@@ -130,18 +124,7 @@ void LevelFile::ReadLine(RaceTextLines& lines, const std::string& raw)
     } else if (StartsWith(line, "COLORSPEED")) {
         m_colorSpeed = ReadTextFloat(value);
     } else if (StartsWith(line, "COLORS")) {
-        const int count = ReadTextInt(value);
-        std::string entry;
-        bool tooLong = false;
-        for (int i = 0; i < count && lines.NextCounted(entry, tooLong); ++i) {
-            if (tooLong || !IsEntryLine(entry)) continue;
-            const char* text = entry.c_str();
-            const int r = ReadTextInt(text);
-            const int g = ReadTextInt(text);
-            const int b = ReadTextInt(text);
-            const int duration = ReadTextInt(text);
-            m_colorKeys.emplace_back(r, g, b, static_cast<float>(duration));
-        }
+        ReadColorKeys(lines, ReadTextInt(value), m_colorKeys);
     } else if (StartsWith(line, "FALLINGTHRESHOLD")) {
         m_fallingThreshold = ReadTextFloat(value);
     }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/Application.h"
-#include "app/EventManager.h"
 #include "app/Log.h"
 #include "app/MenuState.h"
 #include "app/ScreenHooks.h"
@@ -15,7 +14,6 @@
 #include "session/game/HudStateManager.h"
 #include "session/game/HudSubStates.h"
 #include "session/game/InGameFrame.h"
-#include "session/game/PlayerManager.h"
 #include "session/game/RaceLevel.h"
 #include "session/game/HostedRace.h"
 #include "session/net/Client.h"
@@ -33,12 +31,6 @@
 namespace {
 
 constexpr RaceOpponent kOpponents[] = {{1, "Dusty"}, {2, "Rivet Sam"}, {3, "Tansy"}};
-
-Vehicle* LocalCar()
-{
-    const PlayerManager* players = PlayerManager::Instance();
-    return players ? dynamic_cast<Vehicle*>(players->GetLocalVehicle()) : nullptr;
-}
 
 }  // namespace
 
@@ -102,15 +94,9 @@ void QuickRaceState::Update()
 
 void QuickRaceState::Exit()
 {
-    const RaceResults results = ResultsFor(LocalCar(), RaceLevel::Instance());
+    const RaceResults results = ResultsFor(LocalRaceCar(), RaceLevel::Instance());
     m_running = false;
 
-    if (EventManager* events = EventManager::Instance()) events->ClearAll();
-    if (m_hudStates) {
-        m_hudStates->ChangeState(nullptr);
-        m_hudStates.reset();
-    }
-
-    TearDownHostedRace();
+    TearDownHostedRace(m_hudStates);
     if (ScreenHooks::returnToFreeMode) ScreenHooks::returnToFreeMode(m_levelName, results);
 }

@@ -9,6 +9,7 @@
 
 #include "app/Log.h"
 #include "app/TextHelpers.h"
+#include "session/game/ColorCycle.h"
 
 RaceTextLines::RaceTextLines(std::FILE* file, std::string_view name) : m_name(name)
 {
@@ -107,4 +108,19 @@ Vector3 ReadTextVector(const char* text)
 const char* KeyValue(const char* line)
 {
     return SkipSpaces(SkipToSpace(line));
+}
+
+void ReadColorKeys(RaceTextLines& lines, int count, std::vector<ColorKey>& keys)
+{
+    std::string entry;
+    bool tooLong = false;
+    for (int i = 0; i < count && lines.NextCounted(entry, tooLong); ++i) {
+        const char* text = SkipSpaces(entry.c_str());
+        if (tooLong || *text == '\0' || *text == '#') continue;
+        const int r = ReadTextInt(text);
+        const int g = ReadTextInt(text);
+        const int b = ReadTextInt(text);
+        const int duration = ReadTextInt(text);
+        keys.emplace_back(r, g, b, static_cast<float>(duration));
+    }
 }

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "math/Vector3.h"
+
+struct ColorKey;
 
 // The lines of a race, record or career text file, read whole from its stream. A carriage
 // return before a line end is white space (files saved on Windows read like any other), and a
@@ -49,3 +52,7 @@ Vector3 ReadTextVector(const char* text);
 // The value of a key's line: the text after the first white space that follows the key's word,
 // with further white space skipped.
 const char* KeyValue(const char* line);
+
+// The count lines after a COLORS key, each "r g b duration" added to keys as a colour key. Every
+// line counts, but one too long, empty or commented out ("#") adds no key.
+void ReadColorKeys(RaceTextLines& lines, int count, std::vector<ColorKey>& keys);

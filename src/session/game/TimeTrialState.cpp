@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "app/Application.h"
-#include "app/EventManager.h"
 #include "app/Log.h"
 #include "app/MenuState.h"
 #include "app/ScreenHooks.h"
@@ -13,7 +12,6 @@
 #include "session/game/HudStateManager.h"
 #include "session/game/HudSubStates.h"
 #include "session/game/InGameFrame.h"
-#include "session/game/PlayerManager.h"
 #include "session/game/RaceLevel.h"
 #include "session/game/HostedRace.h"
 #include "session/net/Server.h"
@@ -23,17 +21,6 @@
 #include "ui/hud/HUD.h"
 #include "world/PhysicsWorld.h"
 #include "world/Vehicle.h"
-
-namespace {
-
-
-Vehicle* LocalCar()
-{
-    const PlayerManager* players = PlayerManager::Instance();
-    return players ? dynamic_cast<Vehicle*>(players->GetLocalVehicle()) : nullptr;
-}
-
-}  // namespace
 
 TimeTrialState::TimeTrialState(std::string levelName) : m_levelName(std::move(levelName)) {}
 
@@ -108,7 +95,7 @@ void TimeTrialState::Update()
 
 void TimeTrialState::Exit()
 {
-    const Vehicle* car = LocalCar();
+    const Vehicle* car = LocalRaceCar();
     const RaceLevel* race = RaceLevel::Instance();
     const RaceResults results = ResultsFor(car, race);
     if (m_running) {
@@ -121,11 +108,6 @@ void TimeTrialState::Exit()
     }
     m_running = false;
 
-    if (EventManager* events = EventManager::Instance()) events->ClearAll();
-    if (m_hudStates) {
-        m_hudStates->ChangeState(nullptr);
-        m_hudStates.reset();
-    }
-    TearDownHostedRace();
+    TearDownHostedRace(m_hudStates);
     if (ScreenHooks::returnToFreeMode) ScreenHooks::returnToFreeMode(m_levelName, results);
 }

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Log.h"
 #include "session/game/RaceSetup.h"
+#include "support/GfxTestWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -57,8 +57,6 @@ class LevelFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("qor-levelfile-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(m_dir / "data" / "levels");
         m_oldDir = fs::current_path();
         fs::current_path(m_dir);
@@ -68,8 +66,6 @@ protected:
     {
         qlog::SetLogStream(nullptr);
         fs::current_path(m_oldDir);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     static void WriteFile(const std::string& path, const std::string& text)
@@ -85,7 +81,8 @@ protected:
 
     std::string Log() const { return m_log.str(); }
 
-    fs::path m_dir;
+    testsupport::TempDir m_temp;
+    fs::path m_dir = m_temp.Path();
     fs::path m_oldDir;
     std::ostringstream m_log;
 };

@@ -25,6 +25,7 @@
 #include "ui/screens/MenuHooks.h"
 #include "session/game/HudStateManager.h"
 #include "session/game/HudSubStates.h"
+#include "support/Screenshot.h"
 #include "world/BinaryLevelFile.h"
 #include "world/EntityManager.h"
 #include "world/LevelManager.h"
@@ -178,12 +179,7 @@ Vehicle* QuickRaceGame::LocalCar() const
 
 std::string QuickRaceGame::Shot(const std::string& name) const
 {
-    const fs::path folder = fs::path(QOR_RUN_DIR).parent_path() / "screenshots";
-    fs::create_directories(folder);
-    const std::string path = (folder / name).string();
-    EXPECT_TRUE(GraphicsDevice::Instance()->SaveScreenshot(path.c_str()));
-    std::cout << "[ screenshot ] " << path << std::endl;
-    return path;
+    return testsupport::SaveScreenshot(*GraphicsDevice::Instance(), name);
 }
 
 std::string QuickRaceGame::Log() const { return m_dir->ReadFile("qorout.txt"); }

@@ -2,6 +2,8 @@
 // race that is over, the times of the local car, averages over the laps run.
 #include <gtest/gtest.h>
 
+#include "RaceFixture.h"
+
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -16,61 +18,15 @@
 
 namespace {
 
-BoundingVolume Volume(BoundingVolume::Kind kind, const Vector3& centre, float x, float y, float z)
-{
-    BoundingVolume v;
-    v.kind = kind;
-    v.size = {x, y, z};
-    v.centre = centre;
-    return v;
-}
-
-class QuickRaceResults : public ::testing::Test {
+class QuickRaceResults : public racetest::RaceFixture {
 protected:
     void SetUp() override
     {
-        qlog::SetLogStream(&m_log);
-        m_world = std::make_unique<PhysicsWorld>();
-        m_events = std::make_unique<EventManager>();
-        m_race = std::make_unique<RaceLevel>();
-        for (int i = 0; i < 3; ++i) m_race->AddCheckpoint({100.0f * float(i), 5.0f, 0.0f}, i);
+        RaceFixture::SetUp();
+        AddGates(3);
         m_race->SetFinishersNeeded(QuickRaceState::FinishersNeeded);
         m_race->SetRaceOver(false);
     }
-    void TearDown() override
-    {
-        m_race.reset();
-        m_cars.clear();
-        m_events.reset();
-        m_world.reset();
-        qlog::SetLogStream(nullptr);
-    }
-    // A car of one box on four wheels.
-    Vehicle& NewCar()
-    {
-        auto car = std::make_unique<Vehicle>();
-        std::vector<BoundingVolume> wheels;
-        for (const Vector3& w : {Vector3{-2, -1.5f, 4}, Vector3{2, -1.5f, 4}, Vector3{-2, -1.5f, -4}, Vector3{2, -1.5f, -4}})
-            wheels.push_back(Volume(BoundingVolume::Sphere, w, 1.0f, 1.0f, 1.0f));
-        const std::vector<BoundingVolume> shapes{Volume(BoundingVolume::Box, ZeroVector, 5.0f, 3.0f, 13.0f)};
-        EXPECT_TRUE(car->GetCar().Build(shapes, wheels, car.get()));
-        car->Respawn();
-        m_cars.push_back(std::move(car));
-        return *m_cars.back();
-    }
-    // Laps of the three gates from time start, each lapMs long.
-    void Drive(Vehicle& car, int laps, double start, double lapMs)
-    {
-        for (int lap = 0; lap < laps; ++lap)
-            for (int gate = 0; gate < 3; ++gate)
-                m_race->CheckpointHit(car, gate, start + lapMs * lap + lapMs * (gate + 1) / 3.0);
-    }
-
-    std::ostringstream m_log;
-    std::unique_ptr<PhysicsWorld> m_world;
-    std::unique_ptr<EventManager> m_events;
-    std::unique_ptr<RaceLevel> m_race;
-    std::vector<std::unique_ptr<Vehicle>> m_cars;
 };
 
 TEST_F(QuickRaceResults, SecondPlaceScoresSeven)

@@ -3,6 +3,8 @@
 // race set up from the shipped race file.
 #include <gtest/gtest.h>
 
+#include "RaceFixture.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -30,61 +32,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BoundingVolume Volume(BoundingVolume::Kind kind, const Vector3& centre, float x, float y, float z)
-{
-    BoundingVolume v;
-    v.kind = kind;
-    v.size = {x, y, z};
-    v.centre = centre;
-    return v;
-}
-
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // A physics world with a race in it, the log captured, and cars of one box on four wheels.
-class RaceLevelTest : public ::testing::Test {
+class RaceLevelTest : public racetest::RaceFixture {
 protected:
-    void SetUp() override
-    {
-        qlog::SetLogStream(&m_log);
-        m_world = std::make_unique<PhysicsWorld>();
-        m_events = std::make_unique<EventManager>();
-        m_race = std::make_unique<RaceLevel>();
-    }
-    void TearDown() override
-    {
-        m_race.reset();
-        m_cars.clear();
-        m_events.reset();
-        m_world.reset();
-        qlog::SetLogStream(nullptr);
-    }
-
-    Vehicle& NewCar(const Vector3& at = ZeroVector)
-    {
-        auto car = std::make_unique<Vehicle>();
-        const std::vector<BoundingVolume> shapes{Volume(BoundingVolume::Box, ZeroVector, 5.0f, 3.0f, 13.0f)};
-        std::vector<BoundingVolume> wheels;
-        for (const Vector3& w : {Vector3{-2, -1.5f, 4}, Vector3{2, -1.5f, 4}, Vector3{-2, -1.5f, -4}, Vector3{2, -1.5f, -4}})
-            wheels.push_back(Volume(BoundingVolume::Sphere, w, 1.0f, 1.0f, 1.0f));
-        EXPECT_TRUE(car->GetCar().Build(shapes, wheels, car.get()));
-        car->GetCar().SetPosition(at);
-        car->Respawn();
-        m_cars.push_back(std::move(car));
-        return *m_cars.back();
-    }
-
-    // Gates along +x, 100 apart, at height 5.
-    void AddGates(int count)
-    {
-        for (int i = 0; i < count; ++i) m_race->AddCheckpoint({100.0f * static_cast<float>(i), 5.0f, 0.0f}, i);
-    }
-
-    std::ostringstream m_log;
-    std::unique_ptr<PhysicsWorld> m_world;
-    std::unique_ptr<EventManager> m_events;
-    std::unique_ptr<RaceLevel> m_race;
-    std::vector<std::unique_ptr<Vehicle>> m_cars;
+    Vehicle& NewCar(const Vector3& at = ZeroVector) { return RaceFixture::NewCar(at); }
 };
 
 TEST_F(RaceLevelTest, GatesInOrderCountLapsAndTheFinish)

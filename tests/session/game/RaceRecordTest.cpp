@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include "app/Log.h"
 #include "support/FileSizeLimit.h"
+#include "support/GfxTestWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -46,16 +46,11 @@ class RaceRecordFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("qor-racerecord-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_dir);
         qlog::SetLogStream(&m_log);
     }
     void TearDown() override
     {
         qlog::SetLogStream(nullptr);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
@@ -71,7 +66,8 @@ protected:
         return record;
     }
 
-    fs::path m_dir;
+    testsupport::TempDir m_temp;
+    fs::path m_dir = m_temp.Path();
     std::ostringstream m_log;
 };
 

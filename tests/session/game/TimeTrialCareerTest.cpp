@@ -4,6 +4,8 @@
 // place on the results.
 #include <gtest/gtest.h>
 
+#include "RaceFixture.h"
+
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -24,52 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-BoundingVolume Volume(BoundingVolume::Kind kind, const Vector3& centre, float x, float y, float z)
-{
-    BoundingVolume v;
-    v.kind = kind;
-    v.size = {x, y, z};
-    v.centre = centre;
-    return v;
-}
-
-class RaceEnds : public ::testing::Test {
+class RaceEnds : public racetest::RaceFixture {
 protected:
     void SetUp() override
     {
-        qlog::SetLogStream(&m_log);
-        m_world = std::make_unique<PhysicsWorld>();
-        m_events = std::make_unique<EventManager>();
-        m_race = std::make_unique<RaceLevel>();
-        for (int i = 0; i < 3; ++i) m_race->AddCheckpoint({100.0f * float(i), 5.0f, 0.0f}, i);
+        RaceFixture::SetUp();
+        AddGates(3);
         m_race->SetFinishersNeeded(1);
         m_race->SetRaceOver(false);
-    }
-    void TearDown() override
-    {
-        m_race.reset();
-        m_cars.clear();
-        m_events.reset();
-        m_world.reset();
-        qlog::SetLogStream(nullptr);
-    }
-    Vehicle& NewCar()
-    {
-        auto car = std::make_unique<Vehicle>();
-        std::vector<BoundingVolume> wheels;
-        for (const Vector3& w : {Vector3{-2, -1.5f, 4}, Vector3{2, -1.5f, 4}, Vector3{-2, -1.5f, -4}, Vector3{2, -1.5f, -4}})
-            wheels.push_back(Volume(BoundingVolume::Sphere, w, 1.0f, 1.0f, 1.0f));
-        const std::vector<BoundingVolume> shapes{Volume(BoundingVolume::Box, ZeroVector, 5.0f, 3.0f, 13.0f)};
-        EXPECT_TRUE(car->GetCar().Build(shapes, wheels, car.get()));
-        car->Respawn();
-        m_cars.push_back(std::move(car));
-        return *m_cars.back();
-    }
-    void Drive(Vehicle& car, int laps, double start, double lapMs)
-    {
-        for (int lap = 0; lap < laps; ++lap)
-            for (int gate = 0; gate < 3; ++gate)
-                m_race->CheckpointHit(car, gate, start + lapMs * lap + lapMs * (gate + 1) / 3.0);
     }
     void Standings(const Vehicle& local)
     {
@@ -80,11 +44,6 @@ protected:
     static std::string ReadText(const std::string& path) { return testsupport::ReadWholeFile(path); }
 
     navtest::WorkDir m_dir;
-    std::ostringstream m_log;
-    std::unique_ptr<PhysicsWorld> m_world;
-    std::unique_ptr<EventManager> m_events;
-    std::unique_ptr<RaceLevel> m_race;
-    std::vector<std::unique_ptr<Vehicle>> m_cars;
 };
 
 TEST_F(RaceEnds, TheTimeTrialRecordIsReplacedOnlyByAFasterFinishedRun)
