@@ -143,14 +143,20 @@ TEST_F(DeathmatchHostTest, TheTimeLimitAndAFragLimitOfZeroEndAtTheFirstTick)
 
 TEST_F(DeathmatchHostTest, TheEndOfTheMatchIsSentToTheClientsAtOnceAndGuaranteed)
 {
-    // About one run in eight the raw client's join is not completed within the wait, with or
-    // without load, and the cause is not found yet; the end of a match reaching real clients is
-    // shown by DeathmatchMatchTest and the two games of DeathmatchProcess.
-    GTEST_SKIP() << "the raw client's join does not always complete; kept until its cause is found";
     TestClient client;
     ASSERT_EQ(client.Connect(server->LocalPort()), platform::kNetPending);
+    // The join is over when the host has registered the client under the id it gave it and the
+    // client holds its player list, the join's last message. A count of remote players would not
+    // do: the driver without a car already sits among the clients' ids, and the count passes 1
+    // for good once the host registers the newcomer before the client has read its welcome.
     // Bounded, with room for a loaded machine.
-    ASSERT_TRUE(Pump([&] { return client.Completed() && RemotePlayers() == 1; }, 15000));
+    ASSERT_TRUE(Pump(
+        [&] {
+            const net::PlayerId self = client.session.Self();
+            return self >= net::kFirstClientPlayerId && players->GetPlayer(self) &&
+                   client.Got(SV_PlayerList_Event::Id);
+        },
+        15000));
     CarOf(0)->SetFrags(10);
     m_session->Tick();
     ASSERT_TRUE(m_session->IsFragLimitReached());

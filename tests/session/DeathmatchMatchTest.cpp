@@ -301,7 +301,7 @@ void DeathmatchMatchTest::HostLossyMatch()
     UdpRelay relay(server->LocalPort(), 0.1, 150);
     std::vector<pid_t> clients;
     for (int i = 0; i < 2; ++i) clients.push_back(StartClientProcess(relay.Port(), "relay"));
-    const bool joined = Frames([&] { return m_players->GetPlayers().size() == 3; }, 15000);
+    const bool joined = Frames([&] { return m_players->GetPlayers().size() == 3; }, 20000);
     EXPECT_TRUE(joined);
     const auto start = Clock::now();
     int frags = 0;
@@ -329,6 +329,9 @@ TEST_F(DeathmatchMatchTest, ClientSide)
     if (!port || !endVar) GTEST_SKIP() << "run by the host's tests only";
     if (IsSkipped()) return;
     const std::string end = endVar;
+    // Through the relay's losses and delays the connect and the introduction are resent, and one
+    // join in a hundred takes more than the game's 5 s to connect (up to 9 s seen).
+    if (end == "relay") m_client->SetConnectTimeout(20000);
     ASSERT_TRUE(DeathmatchGame::JoinMatch(std::string("127.0.0.1:") + port, "Client3", *m_game));
 
     std::optional<Vector3> firstSeen;
