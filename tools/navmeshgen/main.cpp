@@ -1,7 +1,7 @@
 // navmeshgen: makes the navigation mesh the computer drivers race on, "data/levels/navMesh.mesh",
 // the way a person in the AI editor would: Test_Big's triangles constructed with the editor's
-// untouched parameters, every cell off the circuit flagged for forced discard, then the export
-// (tilt 0 to 85 degrees) and the route table.
+// untouched parameters, every cell off the circuit flagged for forced discard, links drawn along
+// the road (see DrawStrides), then the export (tilt 0 to 85 degrees) and the route table.
 //
 // The circuit is what a car can drive from checkpoint to checkpoint: the cells under the
 // checkpoints of every race on the level and every cell joined to them through neighbours, kept
