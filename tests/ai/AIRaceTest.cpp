@@ -67,16 +67,22 @@ protected:
         fs::current_path(m_oldDir);
     }
 
-    // A computer driver's car with the caddy's shapes and wheels, as the server makes one.
+    // A car with the caddy's shapes and wheels.
+    bool BuildCaddy(Vehicle& car)
+    {
+        std::vector<BoundingVolume> shapes(m_caddy.Shapes().begin(), m_caddy.Shapes().end());
+        std::vector<BoundingVolume> wheels;
+        for (const SubMeshRecord& sub : m_caddy.SubMeshes()) wheels.push_back(sub.volume);
+        return car.GetCar().Build(shapes, wheels, &car);
+    }
+
+    // A computer driver's car, as the server makes one.
     airace::CarLog AddDriver(std::uint32_t networkId, const std::string& name)
     {
         const std::int32_t id = static_cast<std::int32_t>(networkId) + 1;
         Vehicle* car = m_entities->NewVehicle();
         EXPECT_NE(car, nullptr);
-        std::vector<BoundingVolume> shapes(m_caddy.Shapes().begin(), m_caddy.Shapes().end());
-        std::vector<BoundingVolume> wheels;
-        for (const SubMeshRecord& sub : m_caddy.SubMeshes()) wheels.push_back(sub.volume);
-        EXPECT_TRUE(car->GetCar().Build(shapes, wheels, car));
+        EXPECT_TRUE(BuildCaddy(*car));
         car->Respawn();
         EXPECT_TRUE(m_entities->AddEntity(id, car));
         airace::CarLog log;
@@ -105,17 +111,26 @@ TEST_F(AIRaceTest, ThreeComputerDriversRaceRoundTestBigThroughTheirGates)
 {
     std::vector<airace::CarLog> cars;
     for (std::uint32_t i = 1; i <= 3; ++i) cars.push_back(AddDriver(i, "Computer " + std::to_string(i)));
-    std::vector<Vehicle*> grid;
+    // The quick race's grid: the player's car first, then its three opponents. The player drives
+    // off out of their way: here its car is taken off the circuit before the start.
+    Vehicle* player = m_entities->NewVehicle();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(BuildCaddy(*player));
+    std::vector<Vehicle*> grid{player};
     for (const airace::CarLog& c : cars) grid.push_back(c.car);
     m_race->PlaceVehiclesAtStart(grid);
+    player->Teleport(Vector3{50.0f, 80.0f, 0.0f}, Matrix4{});
     m_race->SetRaceStarted(true);
     m_race->SetRaceOver(false);
 
-    // A lap takes the leader under a minute; the run stops by itself at two laps each or the bound.
-    constexpr double kBoundMs = 150000.0;
+    // A lap takes a driver about 40 s; the run stops by itself when every car has run the race's
+    // laps, or at the bound.
+    constexpr double kBoundMs = 200000.0;
+    const int laps = m_race->GetLaps();
+    ASSERT_EQ(laps, 3);
     airace::RaceRunner runner(*m_server, *m_race, cars);
     auto done = [&] {
-        return std::all_of(cars.begin(), cars.end(), [](const airace::CarLog& c) { return c.laps >= 2; });
+        return std::all_of(cars.begin(), cars.end(), [&](const airace::CarLog& c) { return c.laps >= laps; });
     };
     while (!done() && runner.Now() < kBoundMs) runner.Frame();
 
@@ -123,22 +138,26 @@ TEST_F(AIRaceTest, ThreeComputerDriversRaceRoundTestBigThroughTheirGates)
                 runner.Now() / 1000.0);
     for (const airace::CarLog& c : cars) {
         std::printf("[ race ] %s: %d laps,", c.player->name.c_str(), c.laps);
-        for (double t : c.lapTimes) std::printf(" %.2f s", t / 1000.0);
+        double total = 0.0;
+        for (std::size_t k = 0; k < c.lapTimes.size(); ++k) {
+            std::printf(" %.2f s", c.lapTimes[k] / 1000.0);
+            if (k < static_cast<std::size_t>(laps)) total += c.lapTimes[k];
+        }
+        if (c.laps >= laps) std::printf(" (the race in %.2f s)", total / 1000.0);
         std::printf("; %zu gates passed; next gate %d; longest stall %.1f s at (%.0f, %.0f, %.0f); %d fetched back\n",
                     c.gates.size() - 1, c.car->GetNextCheckpoint(), c.longestStall / 1000.0, c.stallAt.x, c.stallAt.y,
                     c.stallAt.z, c.respawns);
     }
-    // Every car leaves the grid and takes its gates in order; the leader goes all the way round.
-    // The drivers never reverse (nor does anything fetch back a car that is stuck on its wheels),
-    // so a car that runs wide into the bank at a bend stays there.
-    std::size_t most = 0;
+    // Every car leaves the grid and takes its gates in order, and the leaders run the race's laps.
+    // The drivers never reverse, nor does anything fetch back a car that is stuck on its wheels,
+    // so a car knocked off the road onto the bank in the bunch may stay there.
+    int finished = 0;
     for (const airace::CarLog& c : cars) {
         EXPECT_TRUE(c.inOrder) << c.player->name;
         EXPECT_GE(c.gates.size() - 1, 2u) << c.player->name;
-        most = std::max(most, c.gates.size() - 1);
+        if (c.laps >= laps) ++finished;
     }
-    EXPECT_GE(most, static_cast<std::size_t>(m_race->GetCheckpointCount()));
-    EXPECT_TRUE(std::any_of(cars.begin(), cars.end(), [](const airace::CarLog& c) { return c.laps >= 1; }));
+    EXPECT_GE(finished, 1);
 }
 
 }  // namespace

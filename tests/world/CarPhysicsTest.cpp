@@ -341,7 +341,9 @@ TEST_F(CarDrivingTest, AcceleratesThroughTheGearsSteersRoundAndStopsUpright)
     while (Speed() > 25.0f) Run(CarPhysics::Brake, 0, 0.1f);
     const Vector3 before = Forward();
     float lowestUp = 1.0f;
-    for (int i = 0; i < 15; ++i) {
+    // Two seconds at full lock, driving below 25 and coasting above it (the coasting wheels hold
+    // the caddy back hard), take it more than a quarter round.
+    for (int i = 0; i < 20; ++i) {
         Run(Speed() < 25.0f ? CarPhysics::Forward : CarPhysics::Coast, 1, 0.1f);
         lowestUp = std::min(lowestUp, Up().y);
     }

@@ -304,6 +304,11 @@ constexpr float kCorridorBlend = 42.0f;
 constexpr float kRoadSampleSpacing = 4.0f;
 constexpr float kBarrierHeight = 1.8f;
 constexpr float kBarrierThickness = 1.0f;
+// How far a barrier's ends stand out from the road's edge, and over how many samples they come in.
+constexpr float kBarrierFlare = 5.0f;
+constexpr std::size_t kBarrierFlareSamples = 8;
+// How far past the start apron's taper the first barriers stand.
+constexpr float kBarrierClear = 40.0f;
 
 // The height of the open country before the road and the spawn pads shape it: gentle rolls, the
 // hills and hollows that the spawn points ask for, and mountains along the border.
@@ -552,7 +557,7 @@ public:
         // Bends lean inwards; the apron stays level.
         std::vector<float> banks(m);
         for (std::size_t k = 0; k < m; ++k)
-            banks[k] = std::clamp(m_samples[k].curvature * 9.0f, -0.14f, 0.14f) * (1.0f - m_samples[k].apron);
+            banks[k] = std::clamp(m_samples[k].curvature * 12.0f, -0.3f, 0.3f) * (1.0f - m_samples[k].apron);
         SmoothLoop(banks, 4, 2);
         for (std::size_t k = 0; k < m; ++k)
             m_samples[k].bank = banks[k];
@@ -661,7 +666,10 @@ void PlaceBarriers(BigLevel& level)
             const bool outside = r.curvature * sign < 0.0f && std::fabs(r.curvature) > 1.0f / 220.0f;
             const Vector3 probe = r.centre + r.lateral * (sign * (r.halfWidth + 35.0f));
             const float drop = r.Surface(sign * r.halfWidth) - level.grid.GroundAt(probe.x, probe.z);
-            want[k] = (outside || drop > 5.0f) && r.apron < 0.05f;
+            // Not where cars still come in from the apron's width: a wall's end would stand in
+            // their way.
+            const bool pastApron = LoopDistance(r.s, kApronAt, c.Length()) > kApronFlat + kApronTaper + kBarrierClear;
+            want[k] = (outside || drop > 5.0f) && pastApron;
         }
         // Close short gaps, then drop short runs.
         auto runs = [&](bool value, std::size_t minimum) {
@@ -789,10 +797,20 @@ void BuildBarriers(const Circuit& c, LevelMesh& mesh)
         struct Section {
             Vector3 innerLow, innerHigh, outerHigh, outerLow;
         };
+        const auto walled = [&](std::size_t k) { return c.Sample(k).barrier[static_cast<std::size_t>(side)]; };
+        // A run's ends bend away from the road, so that a car that meets one glances off its
+        // face instead of running into its end.
+        auto flare = [&](std::size_t k) {
+            std::size_t fromEnd = 0;
+            while (fromEnd < kBarrierFlareSamples && walled(k + n - fromEnd - 1) && walled(k + fromEnd + 1))
+                ++fromEnd;
+            return kBarrierFlare * (1.0f - static_cast<float>(fromEnd) / static_cast<float>(kBarrierFlareSamples));
+        };
         auto section = [&](std::size_t k) {
             const RoadSample& r = c.Sample(k);
-            const float wOut = sign * r.halfWidth;
-            const float wIn = sign * (r.halfWidth - kBarrierThickness);
+            const float out = flare(k);
+            const float wOut = sign * (r.halfWidth + out);
+            const float wIn = sign * (r.halfWidth - kBarrierThickness + out);
             const float top = r.Surface(wOut) + kBarrierHeight;
             Section s;
             s.innerLow = r.At(wIn) - Vector3{0.0f, 0.3f, 0.0f};

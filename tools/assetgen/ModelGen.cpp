@@ -283,9 +283,13 @@ ModelData Car(const CarDesign& s)
     return m;
 }
 
+// The caddy is the computer drivers' car: its centre rides about 2.3 above the road, so the
+// drivers' downward cell ray (3 below the centre) finds the road under it, with wheels small
+// enough for that and a deep floor pan; its wide track keeps it on its wheels when it leans on
+// another car in the bunch.
 const CarDesign kCars[] = {
-    {"caddy", tex::kCaddyPaint, CarStyle::Sedan, 13.0f, 5.0f, 1.05f, 1.4f, 1.3f, 1.0f, 2.2f, 4.0f, -0.9f,
-     {4.4f, 1.6f, 5.6f}, -0.8f},
+    {"caddy", tex::kCaddyPaint, CarStyle::Sedan, 13.0f, 5.4f, 1.05f, 1.75f, 1.05f, 1.0f, 2.7f, 4.0f, -0.9f,
+     {4.4f, 1.5f, 5.6f}, -0.8f},
     {"buggy", tex::kBuggyPaint, CarStyle::Buggy, 11.0f, 4.4f, 0.9f, 1.2f, 1.45f, 1.2f, 2.6f, 3.5f, -0.9f,
      {3.6f, 2.0f, 4.4f}, -0.6f},
     {"pickup", tex::kPickupPaint, CarStyle::Pickup, 15.0f, 5.4f, 1.2f, 1.4f, 1.5f, 1.1f, 2.45f, 4.8f, -1.0f,

@@ -1,7 +1,7 @@
 // navmeshgen: makes the navigation mesh the computer drivers race on, "data/levels/navMesh.mesh",
 // the way a person in the AI editor would: Test_Big's triangles constructed with the editor's
-// untouched parameters, every cell off the circuit flagged for forced discard, then the export
-// (tilt 0 to 85 degrees) and the route table.
+// untouched parameters, every cell off the circuit flagged for forced discard, links drawn along
+// the road (see DrawStrides), then the export (tilt 0 to 85 degrees) and the route table.
 //
 // The circuit is what a car can drive from checkpoint to checkpoint: the cells under the
 // checkpoints of every race on the level and every cell joined to them through neighbours, kept
@@ -45,6 +45,17 @@ constexpr int kSamplesPerLeg = 24;
 // A few thousand cells at most: the route table holds the square of the count in 16-bit entries
 // (32 MB at this many) and takes the longer to build the more cells a search can wander over.
 constexpr std::size_t kMaxCells = 4000;
+// The drivers steer for the centre of the next cell on the route. The road is one quad across, so
+// the next cell that shares an edge lies half a quad (2 units) ahead and a third of the road to
+// one side: far too close to steer by. So the mesh carries links, as the editor's link key draws
+// them, from every cell to each cell between these many steps ahead and behind along the road
+// (two cells to every 4 units): a route then strides along them, and the next cell on it lies
+// 20 to 40 units down the road, on a straight and round a bend alike. Every stride of the range
+// is there, so a route never needs a short step to come out at its goal.
+constexpr int kNearestStride = 10;
+constexpr int kFarthestStride = 20;
+// A car touches a gate's sphere (radius 20) up to this many steps before the gate's cell.
+constexpr int kGateReach = 16;
 constexpr float kMinTilt = 0.0f;
 constexpr float kMaxTilt = 85.0f;
 
@@ -122,7 +133,7 @@ struct Race {
     std::string path;
     std::vector<Vector3> checkpoints;
     // The cell under each checkpoint, once found.
-    std::vector<const BuilderCell*> cells;
+    std::vector<BuilderCell*> cells;
 };
 
 // The races run on the level, from their files; files of other levels are passed over.
@@ -192,6 +203,42 @@ bool KeepTheCircuit(NavMeshBuilder& builder, std::vector<Race>& races)
     return ok;
 }
 
+// The cells within the given number of steps of a cell, across shared edges between kept cells,
+// with the number of steps to each.
+std::vector<std::pair<BuilderCell*, int>> CellsWithin(BuilderCell* from, int steps)
+{
+    std::vector<std::pair<BuilderCell*, int>> found{{from, 0}};
+    std::unordered_set<const BuilderCell*> seen{from};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const auto [cell, depth] = found[i];
+        if (depth == steps) continue;
+        for (BuilderCell* next : cell->neighbours)
+            if (!next->forcedDiscard && seen.insert(next).second) found.emplace_back(next, depth + 1);
+    }
+    return found;
+}
+
+// The strides along the road, drawn as hand links between kept cells; the cell under each
+// checkpoint is linked to every cell up to the farthest stride, so a car close to its gate still
+// heads for the gate's own cell. Returns the number of links drawn.
+std::size_t DrawStrides(NavMeshBuilder& builder, const std::vector<Race>& races)
+{
+    std::unordered_set<const BuilderCell*> gates;
+    for (const Race& race : races) gates.insert(race.cells.begin(), race.cells.end());
+    std::size_t links = 0;
+    for (BuilderCell& cell : builder.Cells()) {
+        if (cell.forcedDiscard) continue;
+        const bool gate = gates.count(&cell) > 0;
+        for (const auto& [other, steps] : CellsWithin(&cell, kFarthestStride)) {
+            if (steps < (gate ? 2 : kNearestStride)) continue;
+            const std::size_t before = cell.manualLinks.size();
+            cell.AddLink(other, BuilderCell::ManualList);
+            links += cell.manualLinks.size() - before;
+        }
+    }
+    return links;
+}
+
 // Every checkpoint's cell exported, and all of them joined through neighbours: checked before the
 // route table is built, so a race that leaves the road fails at once.
 bool OneCircuit(const NavMesh& mesh, const std::vector<Race>& races)
@@ -249,6 +296,76 @@ bool RoutesRoundEveryRace(const NavMesh& mesh, const std::vector<Race>& races)
     return ok;
 }
 
+// Where each cell lies round the circuit: its step count from cell 0 along cells that share an
+// edge (the exported mesh is one ring of them). Empty when the cells are not one simple ring.
+std::vector<int> RingPlaces(const NavMesh& mesh)
+{
+    const std::size_t n = mesh.cells.size();
+    std::vector<std::vector<std::uint16_t>> edges(n);
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::uint16_t b : mesh.cells[a].neighbours) {
+            int shared = 0;
+            for (std::uint16_t v : mesh.cells[a].vertices)
+                shared += std::count(mesh.cells[b].vertices.begin(), mesh.cells[b].vertices.end(), v) > 0;
+            if (shared >= 2) edges[a].push_back(b);
+        }
+        if (edges[a].size() != 2) return {};
+    }
+    std::vector<int> place(n, -1);
+    std::size_t previous = n, cell = 0;
+    for (int k = 0; k < static_cast<int>(n); ++k) {
+        if (place[cell] >= 0) return {};
+        place[cell] = k;
+        const std::size_t next = edges[cell][0] != previous ? edges[cell][0] : edges[cell][1];
+        previous = cell;
+        cell = next;
+    }
+    return cell == 0 ? place : std::vector<int>{};
+}
+
+// How far down the road the drivers look: for every cell between two gates of a race, the steps
+// from it to the next cell of its route to the gate ahead. The table's rule of reading a route
+// backwards from an earlier search leaves a few cells whose next cell is the one just behind.
+void ReportStrides(const NavMesh& mesh, const std::vector<Race>& races)
+{
+    const std::vector<int> place = RingPlaces(mesh);
+    if (place.empty()) {
+        std::printf("navmeshgen: the cells are not one ring\n");
+        return;
+    }
+    const int n = static_cast<int>(place.size());
+    std::vector<std::uint16_t> byPlace(place.size());
+    for (std::size_t c = 0; c < place.size(); ++c) byPlace[static_cast<std::size_t>(place[c])] = static_cast<std::uint16_t>(c);
+    for (const Race& race : races) {
+        const std::size_t gates = race.cells.size();
+        // Which way round the ring the race runs.
+        const int first = place[static_cast<std::size_t>(race.cells[0]->exportIndex)];
+        const int second = place[static_cast<std::size_t>(race.cells[1]->exportIndex)];
+        const int way = ((second - first + n) % n) < n / 2 ? 1 : -1;
+        int backwards = 0, shortSteps = 0, cells = 0;
+        for (std::size_t k = 0; k < gates; ++k) {
+            const int from = place[static_cast<std::size_t>(race.cells[k]->exportIndex)];
+            const auto goal = static_cast<std::uint16_t>(race.cells[(k + 1) % gates]->exportIndex);
+            const int to = place[goal];
+            const int length = ((to - from) * way + n) % n;
+            // A car takes its gate as it touches the gate's sphere, before it reaches the gate's
+            // cell: from there on it heads for the next gate.
+            for (int s = -kGateReach; s < length; ++s) {
+                const std::uint16_t c = byPlace[static_cast<std::size_t>(((from + s * way) % n + n) % n)];
+                const std::uint16_t next = mesh.NextCell(c, goal);
+                if (next == NavMesh::NoRoute) continue;
+                int ahead = ((place[next] - place[c]) * way + n) % n;
+                if (ahead > n / 2) ahead -= n;
+                ++cells;
+                if (ahead <= 0) ++backwards;
+                else if (ahead < kNearestStride && next != goal) ++shortSteps;
+            }
+        }
+        std::printf("navmeshgen: %s: of %d cells before a gate, %d head a cell back, %d less than a stride on\n",
+                    std::filesystem::path(race.path).filename().c_str(), cells, backwards, shortSteps);
+    }
+}
+
 // The build's log goes to a file beside the generator's copy: the route table writes a line per
 // cell, which has no place among the build's messages.
 class LogToFile {
@@ -299,12 +416,14 @@ int main(int argc, char** argv)
     NavMeshBuilder builder;
     RouteBuildStats stats;
     std::size_t levelCells = 0;
+    std::size_t links = 0;
     double routeSeconds = 0.0;
     {
         LogToFile log(ownPath + ".log");
         builder.Construct(level, BuilderParameters::EditorDefaults());
         levelCells = builder.Cells().size();
         if (!KeepTheCircuit(builder, races)) return 1;
+        links = DrawStrides(builder, races);
         if (!builder.Export(mesh, nullptr, true, true, kMinTilt, kMaxTilt)) {
             std::fprintf(stderr, "navmeshgen: the export was refused\n");
             return 1;
@@ -324,6 +443,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!RoutesRoundEveryRace(mesh, races)) return 1;
+    ReportStrides(mesh, races);
     const navmeshgen::Bytes bytes = mesh.FileBytes();
     const std::string runPath = dataDir + "/levels/navMesh.mesh";
     const navmeshgen::Install installed =
@@ -335,8 +455,9 @@ int main(int argc, char** argv)
     if (installed == navmeshgen::Install::KeptEditors)
         std::printf("navmeshgen: %s was saved by the editor; left as it is\n", runPath.c_str());
 
-    std::printf("navmeshgen: %s: %zu of %zu cells kept, %zu vertices, %zu bytes; routes %.2f s, all %.2f s\n",
-                kLevel, mesh.cells.size(), levelCells, mesh.vertices.size(), bytes.size(), routeSeconds,
+    std::printf("navmeshgen: %s: %zu of %zu cells kept, %zu links drawn, %zu vertices, %zu bytes; routes %.2f s, "
+                "all %.2f s\n",
+                kLevel, mesh.cells.size(), levelCells, links, mesh.vertices.size(), bytes.size(), routeSeconds,
                 SecondsSince(started));
     return 0;
 }

@@ -154,7 +154,7 @@ void ExpectRaceFitsItsLevel(const std::string& name)
         const auto below = level.Below(p);
         ASSERT_TRUE(below) << p.x << ", " << p.z;
         EXPECT_TRUE(below->road) << p.x << ", " << p.z;
-        // A car's wheels hang 3.3 below it: it must start with them clear of the road.
+        // A car's wheels hang 2.6 below it: it must start with them clear of the road.
         EXPECT_GT(p.y - below->height, 3.5f);
         EXPECT_LT(p.y - below->height, 6.0f);
     }
