@@ -104,7 +104,6 @@ protected:
 
 TEST_F(PowerUpSceneShotTest, CratesPropsAndAShieldOnTestBig)
 {
-    QOR_SKIP_UNDER_LEAK_CHECK();  // the crate, prop and item tests cover the scene's code there
     // The level's spawn points and objects arrive with the first dispatch.
     m_events->Dispatch();
     const std::vector<Crate*> crates = All<Crate>();

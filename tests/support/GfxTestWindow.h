@@ -75,16 +75,3 @@ private:
 
 }  // namespace testsupport
 
-// In the sanitizer build: some long runs of the software GL driver (many frames, devices made
-// again) leave thread-local blocks of the driver that the leak checker's scan at exit cannot walk;
-// it then stops the process with a fatal error of its own (about every other run), though the
-// test has passed. Such a test skips itself there; the code it drives is covered under the
-// sanitizers by smaller tests.
-#if defined(__SANITIZE_ADDRESS__)
-#define QOR_SKIP_UNDER_LEAK_CHECK() \
-    GTEST_SKIP() << "the leak checker cannot scan the GL driver's thread-local blocks after this run"
-#else
-#define QOR_SKIP_UNDER_LEAK_CHECK() \
-    do {                             \
-    } while (false)
-#endif

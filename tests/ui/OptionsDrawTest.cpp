@@ -284,7 +284,6 @@ protected:
 
 TEST_F(VideoModeChange, ANewSizeKeepsEveryHandleDrawingAndTheOldSizeDrawsTheSameAgain)
 {
-    QOR_SKIP_UNDER_LEAK_CHECK();  // the options screens' tests cover the video screen there
     ExpectEveryHandleDraws("at the start");
     const std::vector<uint32_t> before = Scene(true);
 
