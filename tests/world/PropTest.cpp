@@ -290,7 +290,7 @@ TEST_F(PropTest, TheRecordCarriesThePropToAClient)
         {"a mass that is no number", [&](auto& b) { std::memset(&b[massAt], 0xFF, 4); }},
         {"no mass", [&](auto& b) { std::memset(&b[massAt], 0, 4); }},
         {"a position that is no number", [&](auto& b) { std::memset(&b[massAt + 4], 0xFF, 4); }},
-        {"cut short", [](auto& b) { b.resize(b.size() - 1); }},
+        {"cut short", [](auto& b) { b.pop_back(); }},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = writer.Buffer();
