@@ -741,7 +741,7 @@ TEST_F(VehicleRecordTest, HostileRecordsAreRefusedWhole)
              const std::uint8_t inf[4] = {0x7F, 0x80, 0, 0};
              std::memcpy(&b[wheelCountAt + 1 + 52 + 48], inf, 4);
          }},
-        {"cut short", [&](auto& b) { b.resize(b.size() - 1); }},
+        {"cut short", [](auto& b) { b.pop_back(); }},
         {"more used items than there are", [&](auto& b) { b[usedCountAt] = 3; }},
     };
     for (const Case& c : cases) {
