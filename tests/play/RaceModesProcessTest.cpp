@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/DashRace.h"
 #include "support/FileSizeLimit.h"
 #include "support/PlayedGame.h"
 
@@ -21,18 +22,6 @@ using testsupport::WindowPicture;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Two gates down the first straight from the grid, one lap.
-constexpr const char* kDash =
-    "MAP \"Test_Big\"\n"
-    "LAPS 1\n"
-    "GOAL 1STPLACE\n"
-    "START\n125.1 6.5 266.0\n"
-    "FACE\n1.0 0.0 0.013\n"
-    "FALLINGTHRESHOLD -80.0\n"
-    "CHECK 2\n"
-    "190.0 6.0 264.5\n"
-    "254.9 9.2 262.9\n";
 
 bool Cyan(uint32_t c)
 {
@@ -59,7 +48,7 @@ protected:
         const fs::path levels = m_play.Dir().Path() / "data" / "levels";
         for (const auto& entry : fs::directory_iterator(levels))
             if (entry.path().extension() == ".lvl" || entry.path().extension() == ".car") fs::remove(entry.path());
-        std::ofstream(levels / "test.lvl") << kDash;
+        std::ofstream(levels / "test.lvl") << testsupport::kDashRace;
     }
 
     bool Countdown(const WindowPicture& p) const { return Share(p, kCountdown, Cyan) > 0.002; }

@@ -21,6 +21,7 @@
 #include "session/game/TimeTrialState.h"
 #include "session/net/NetworkManager.h"
 #include "session/net/Server.h"
+#include "support/DashRace.h"
 #include "support/FileSizeLimit.h"
 #include "ui/Desktop.h"
 #include "ui/screens/CareerForm.h"
@@ -34,24 +35,13 @@ namespace fs = std::filesystem;
 namespace racetest {
 namespace {
 
-constexpr const char* kDash =
-    "MAP \"Test_Big\"\n"
-    "LAPS 1\n"
-    "GOAL 1STPLACE\n"
-    "START\n125.1 6.5 266.0\n"
-    "FACE\n1.0 0.0 0.013\n"
-    "FALLINGTHRESHOLD -80.0\n"
-    "CHECK 2\n"
-    "190.0 6.0 264.5\n"
-    "254.9 9.2 262.9\n";
-
 class RaceModesGame : public QuickRaceGame {
 protected:
     void SetUp() override
     {
         QuickRaceGame::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        WriteRace("dash", kDash);
+        WriteRace("dash", testsupport::kDashRace);
         ScreenHooks::returnToCareer = [this](const RaceResults& results) {
             m_careerResults = results;
             gui::ReturnToCareer(results);
