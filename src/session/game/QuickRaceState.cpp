@@ -11,6 +11,7 @@
 #include "render/ModelManager.h"
 #include "render/ParticleSystem.h"
 #include "render/StandardRenderers.h"
+#include "session/game/CareerRecord.h"
 #include "session/game/HudStateManager.h"
 #include "session/game/HudSubStates.h"
 #include "session/game/InGameFrame.h"
@@ -38,16 +39,8 @@ QuickRaceState::QuickRaceState(std::string levelName) : m_levelName(std::move(le
 
 QuickRaceState::~QuickRaceState() = default;
 
-int QuickRaceState::PointsFor(int place)
-{
-    switch (place) {
-    case 1: return 10;
-    case 2: return 7;
-    case 3: return 4;
-    case 4: return 1;
-    default: return 0;
-    }
-}
+// A quick race's place is worth what a career race's is.
+int QuickRaceState::PointsFor(int place) { return CareerPoints(place); }
 
 RaceResults QuickRaceState::ResultsFor(const Vehicle* car, const RaceLevel* race)
 {
